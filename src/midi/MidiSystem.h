@@ -1,0 +1,29 @@
+#pragma once
+
+#include "midi/MidiStatus.h"
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+// The operating system's MIDI output service, as the port component uses it. Device numbers are
+// 0..deviceCount()-1 for the service's output ports; -1 is the default output.
+class MidiSystem {
+public:
+    using Handle = std::uint32_t; // 0 is never a valid handle
+    using Done = std::function<void()>;
+
+    virtual ~MidiSystem() = default;
+
+    // Number of output devices right now; 0 when the service cannot be reached.
+    virtual int deviceCount() = 0;
+    // The device's name, as the service reports it.
+    virtual MidiStatus describe(int device, std::string& name) = 0;
+    virtual MidiStatus open(int device, Handle& handle) = 0;
+    virtual MidiStatus close(Handle handle) = 0;
+    // Queues one long (system-exclusive) message. The bytes stay valid until done runs; done runs
+    // once, on any thread (possibly before this returns), and only when the result is ok. No done
+    // runs after close() of the handle has returned.
+    virtual MidiStatus sendLong(Handle handle, std::span<const std::uint8_t> bytes, Done done) = 0;
+};

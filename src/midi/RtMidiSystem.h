@@ -1,0 +1,31 @@
+#pragma once
+
+#include "midi/MidiSystem.h"
+
+#include <memory>
+#include <string>
+
+// The MIDI output service of this system through RtMidi: the ALSA sequencer when it can be opened,
+// otherwise a running JACK server (CoreMIDI or Windows MM where those are the system's). Device -1
+// is a virtual output port of our own that other programs connect to the device; it exists while
+// it is open. Nothing is printed: the service's messages become the texts of failed calls.
+class RtMidiSystem final : public MidiSystem {
+public:
+    explicit RtMidiSystem(std::string clientName);
+    ~RtMidiSystem() override;
+    RtMidiSystem(const RtMidiSystem&) = delete;
+    RtMidiSystem& operator=(const RtMidiSystem&) = delete;
+
+    int deviceCount() override;
+    MidiStatus describe(int device, std::string& name) override;
+    MidiStatus open(int device, Handle& handle) override;
+    MidiStatus close(Handle handle) override;
+    MidiStatus sendLong(Handle handle, std::span<const std::uint8_t> bytes, Done done) override;
+
+    // Name of device -1 as describe() reports it.
+    static const char* const VirtualPortDescription;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "midi/MidiSystem.h"
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A scripted MIDI service: its devices, which calls it refuses and with what text, and a log of
+// every call. Completions of sends are held until the test lets them go, from a thread of its own.
+class FakeMidiSystem final : public MidiSystem {
+public:
+    std::vector<std::string> devices;
+    std::string defaultName = "Default output";
+    std::set<int> refuseDescribe;
+    std::set<int> refuseOpen;
+    bool refuseClose = false;
+    bool refuseSend = false;
+    std::optional<std::string> refusalText = "The service refused";
+
+    std::vector<std::string> log;
+    std::vector<std::vector<std::uint8_t>> sent; // bytes as the service saw them at completion
+    std::map<Handle, int> openPorts;             // handle -> device
+    int countCalls = 0;
+
+    int deviceCount() override {
+        ++countCalls;
+        log.push_back("count");
+        return static_cast<int>(devices.size());
+    }
+
+    MidiStatus describe(int device, std::string& name) override {
+        log.push_back("describe " + std::to_string(device));
+        if (refuseDescribe.count(device))
+            return MidiStatus::failed(refusalText);
+        if (device < -1 || device >= static_cast<int>(devices.size()))
+            return MidiStatus::failed("The specified device identifier is out of range");
+        name = device == -1 ? defaultName : devices[static_cast<std::size_t>(device)];
+        return MidiStatus::ok();
+    }
+
+    MidiStatus open(int device, Handle& handle) override {
+        log.push_back("open " + std::to_string(device));
+        if (refuseOpen.count(device) || device < -1 || device >= static_cast<int>(devices.size()))
+            return MidiStatus::failed(refusalText);
+        handle = nextHandle++;
+        openPorts[handle] = device;
+        return MidiStatus::ok();
+    }
+
+    MidiStatus close(Handle handle) override {
+        log.push_back("close " + std::to_string(openPorts.count(handle) ? openPorts[handle] : -99));
+        if (!openPorts.count(handle))
+            return MidiStatus::failed("Invalid handle");
+        if (refuseClose)
+            return MidiStatus::failed(refusalText);
+        openPorts.erase(handle);
+        return MidiStatus::ok();
+    }
+
+    MidiStatus sendLong(Handle handle, std::span<const std::uint8_t> bytes, Done done) override {
+        log.push_back("send " + std::to_string(openPorts.count(handle) ? openPorts[handle] : -99));
+        if (!openPorts.count(handle))
+            return MidiStatus::failed("Invalid handle");
+        if (refuseSend)
+            return MidiStatus::failed(refusalText);
+        inFlight.push_back({bytes, std::move(done)});
+        return MidiStatus::ok();
+    }
+
+    std::size_t inFlightCount() const { return inFlight.size(); }
+
+    // Reports every queued message as done, from a thread of the service's own; returns when the
+    // reports have been made.
+    void completeAllFromServiceThread() {
+        std::vector<Pending> batch;
+        batch.swap(inFlight);
+        std::thread service([this, &batch] {
+            for (Pending& p : batch) {
+                sent.emplace_back(p.bytes.begin(), p.bytes.end());
+                p.done();
+            }
+        });
+        service.join();
+    }
+
+    std::string lastOpenDevice() const {
+        return openPorts.empty() ? "none" : std::to_string(openPorts.rbegin()->second);
+    }
+
+private:
+    struct Pending {
+        std::span<const std::uint8_t> bytes;
+        Done done;
+    };
+    std::vector<Pending> inFlight;
+    Handle nextHandle = 1;
+};
