@@ -39,9 +39,11 @@ void silenceLibraries() {
 }
 
 // Which API to use, probed without RtMidi so that nothing is printed when a service is missing.
-std::optional<RtMidi::Api> availableApi(const std::string& clientName) {
+std::optional<RtMidi::Api> availableApi(const std::string& clientName,
+                                        RtMidiSystem::Service service) {
     snd_seq_t* seq = nullptr;
-    if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) == 0) {
+    if (service == RtMidiSystem::Service::Automatic &&
+        snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) == 0) {
         snd_seq_close(seq);
         return RtMidi::LINUX_ALSA;
     }
@@ -54,7 +56,7 @@ std::optional<RtMidi::Api> availableApi(const std::string& clientName) {
 }
 #else
 void silenceLibraries() {}
-std::optional<RtMidi::Api> availableApi(const std::string&) {
+std::optional<RtMidi::Api> availableApi(const std::string&, RtMidiSystem::Service) {
     return RtMidi::UNSPECIFIED;
 }
 #endif
@@ -63,6 +65,7 @@ std::optional<RtMidi::Api> availableApi(const std::string&) {
 
 struct RtMidiSystem::Impl {
     std::string clientName;
+    Service service = Service::Automatic;
     std::unique_ptr<RtMidiOut> out;
     std::optional<std::string> error; // first error RtMidi reported during the current call
     Handle openHandle = 0;
@@ -78,7 +81,7 @@ struct RtMidiSystem::Impl {
     bool connect() {
         if (out)
             return true;
-        const std::optional<RtMidi::Api> api = availableApi(clientName);
+        const std::optional<RtMidi::Api> api = availableApi(clientName, service);
         if (!api)
             return false;
         try {
@@ -121,10 +124,11 @@ struct RtMidiSystem::Impl {
     }
 };
 
-RtMidiSystem::RtMidiSystem(std::string clientName)
+RtMidiSystem::RtMidiSystem(std::string clientName, Service service)
     : impl_(std::make_unique<Impl>()) {
     silenceLibraries();
     impl_->clientName = std::move(clientName);
+    impl_->service = service;
 }
 
 RtMidiSystem::~RtMidiSystem() = default;

@@ -11,7 +11,10 @@
 // it is open. Nothing is printed: the service's messages become the texts of failed calls.
 class RtMidiSystem final : public MidiSystem {
 public:
-    explicit RtMidiSystem(std::string clientName);
+    // Automatic: the ALSA sequencer when it can be opened, otherwise JACK. Jack: JACK only.
+    enum class Service { Automatic, Jack };
+
+    explicit RtMidiSystem(std::string clientName, Service service = Service::Automatic);
     ~RtMidiSystem() override;
     RtMidiSystem(const RtMidiSystem&) = delete;
     RtMidiSystem& operator=(const RtMidiSystem&) = delete;

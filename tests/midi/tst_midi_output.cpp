@@ -4,6 +4,7 @@
 #include "midi/PortListControl.h"
 #include "midi/PortOperations.h"
 #include "support/FakeMidiSystem.h"
+#include "support/VectorPortList.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -12,18 +13,6 @@
 using Log = std::vector<std::string>;
 
 namespace {
-
-class VectorPortList final : public PortListControl {
-public:
-    std::vector<std::string> entries;
-    int selected = -1;
-
-    void AddEntry(const std::string& text) override { entries.push_back(text); }
-    void SelectEntry(int index) override {
-        selected = index >= 0 && index < static_cast<int>(entries.size()) ? index : -1;
-    }
-    int SelectedEntry() const override { return selected; }
-};
 
 // Runs f and returns the text of the EmidioutputError it raised ("" when none).
 template <typename F> QString raised(F&& f) {

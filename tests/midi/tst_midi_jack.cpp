@@ -1,0 +1,109 @@
+#include "config/ConfigMessage.h"
+#include "midi/EmidioutputError.h"
+#include "midi/MidiOutput.h"
+#include "midi/PortOperations.h"
+#include "midi/RtMidiSystem.h"
+#include "support/JackServer.h"
+#include "support/StderrCapture.h"
+#include "support/VectorPortList.h"
+
+#include <QTest>
+#include <algorithm>
+#include <memory>
+
+using Messages = std::vector<std::vector<int>>;
+
+// The real MIDI path: RtMidi over a private JACK server, with jack_midi_dump as the device.
+class TestMidiJack : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<JackServer> jack;
+    const ConfigMessage message = BuildConfigMessage(TDeviceSettings{});
+    const std::vector<int> expected{0xF0, 0x00, 0x21, 0x7F, 0x12, 0x00, 0x00, 0x7F, 0x7E,
+                                    0x00, 0x00, 0x00, 0x07, 0x08, 0x09, 0x00, 0xF7};
+
+    void send(TMidiOutput& out) {
+        out.SendLong(message.data(), static_cast<std::uint16_t>(message.size()));
+    }
+
+private slots:
+    // Run first, before any server exists under this name.
+    void noServiceFailsQuietly() {
+        qputenv("JACK_DEFAULT_SERVER", "dodoraz-test-no-such-server");
+        qputenv("JACK_NO_START_SERVER", "1");
+        StderrCapture err;
+        RtMidiSystem sys("dodoraz-e2e", RtMidiSystem::Service::Jack);
+        TMidiOutput out(sys);
+        QCOMPARE(out.DeviceCount(), 0);
+        QString text;
+        try {
+            out.SetDeviceID(-1);
+        } catch (const EmidioutputError& e) {
+            text = QString::fromStdString(e.message());
+        }
+        QVERIFY(!out.Open());
+        QVERIFY2(text.startsWith("No MIDI service"), qPrintable(text));
+        QCOMPARE(err.text(), QByteArray());
+    }
+
+    void startServer() {
+        REQUIRE_JACK_TOOLS();
+        jack = std::make_unique<JackServer>();
+        QString why;
+        QVERIFY2(jack->start(why), qPrintable(why));
+        QVERIFY(jack->startReceiver());
+    }
+
+    void sendToReceiverPort() {
+        QVERIFY(jack);
+        StderrCapture err;
+        RtMidiSystem sys("dodoraz-e2e", RtMidiSystem::Service::Jack);
+        TMidiOutput out(sys);
+        VectorPortList list;
+        BuildPortList(out, list);
+        QCOMPARE(list.entries.front(), std::string(RtMidiSystem::VirtualPortDescription));
+        const auto it = std::find(list.entries.begin(), list.entries.end(), "receiver:input");
+        QVERIFY(it != list.entries.end());
+
+        SwitchPort(out, static_cast<int>(it - list.entries.begin()));
+        QVERIFY(out.IsOpen());
+        QVERIFY(jack->waitForPort("dodoraz-e2e:output"));
+        send(out);
+        const Messages got = jack->waitForMessages(1);
+        QCOMPARE(got.size(), std::size_t(1));
+        QCOMPARE(got[0], expected);
+        QTRY_COMPARE(out.PendingBuffers(), std::size_t(0));
+
+        // A send with no port open is refused, and nothing is delivered later on another port.
+        ClosePort(out);
+        QVERIFY_THROWS_EXCEPTION(EmidioutputError, send(out));
+        QCOMPARE(err.text(), QByteArray());
+    }
+
+    void sendThroughVirtualPort() {
+        QVERIFY(jack);
+        const std::size_t before = jack->received().size();
+        RtMidiSystem sys("dodoraz-e2e", RtMidiSystem::Service::Jack);
+        TMidiOutput out(sys);
+        VectorPortList list;
+        BuildPortList(out, list); // opens entry 0, the virtual port
+        QVERIFY(out.IsOpen());
+        QVERIFY(jack->waitForPort("dodoraz-e2e:virtual output"));
+        QVERIFY(jack->connect("dodoraz-e2e:virtual output", "receiver:input"));
+        send(out);
+        send(out);
+        const Messages got = jack->waitForMessages(before + 2);
+        QCOMPARE(got.size(), before + 2);
+        QCOMPARE(got[before], expected);
+        QCOMPARE(got[before + 1], expected);
+
+        // The virtual port exists only while it is open.
+        ClosePort(out);
+        QTRY_VERIFY(!jack->ports().contains("dodoraz-e2e:virtual output"));
+    }
+
+    void cleanupTestCase() { jack.reset(); }
+};
+
+QTEST_GUILESS_MAIN(TestMidiJack)
+#include "tst_midi_jack.moc"
