@@ -1,0 +1,56 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// An INI text file, edited in place. Opening only records the path; the file is read when a key
+// is first read or written and is never held open. Section and key names match without regard to
+// ASCII letter case and surrounding blanks; the first of duplicate sections or keys counts; lines
+// starting with ";" are comments; a UTF-8 byte-order mark is skipped; CRLF, LF and CR line ends
+// are read, and a file keeps its own. Writes change only the key written and are committed by
+// UpdateFile() all at once: the file on disk is always either the old one or the new one.
+class IniFile {
+public:
+    explicit IniFile(std::filesystem::path path);
+
+    const std::filesystem::path& path() const { return path_; }
+
+    // The key's value with surrounding blanks (and one pair of quotes) removed; empty when the
+    // file, the section or the key is missing, or the file cannot be read.
+    std::string ReadString(std::string_view section, std::string_view key);
+
+    // Sets the key's value in memory, adding the key after the last key of its section, or the
+    // section at the end of the file, when missing.
+    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+
+    // Writes pending changes: a temporary file beside the target, flushed, then renamed over it,
+    // keeping the target's permissions (and a symbolic link stays a link). Raises
+    // EIniFileException "Unable to write to <path>" and leaves the file untouched on failure.
+    void UpdateFile();
+
+private:
+    struct Line {
+        std::string text; // without its line end
+        std::string end;  // "\r\n", "\n", "\r" or "" (last line without one)
+    };
+    struct KeyPlace {
+        std::size_t section; // line of the section header
+        std::optional<std::size_t> key;
+        std::size_t insertAt; // where a missing key goes
+    };
+
+    void load();
+    std::optional<KeyPlace> find(std::string_view section, std::string_view key) const;
+    std::string lineEnd() const;
+    std::string content() const;
+
+    std::filesystem::path path_;
+    bool loaded_ = false;
+    bool unreadable_ = false; // exists but could not be read: never overwrite it
+    bool dirty_ = false;
+    std::string bom_;
+    std::vector<Line> lines_;
+};
