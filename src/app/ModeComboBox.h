@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QComboBox>
+
+// A drop-down list with a field the user can type into. Typing the beginning of an entry selects
+// that entry and fills in the rest of its text, marked so that further typing replaces it. Only a
+// selected entry is the list's value: typed text that is not an entry leaves none selected.
+class ModeComboBox final : public QComboBox {
+    Q_OBJECT
+
+public:
+    explicit ModeComboBox(QWidget* parent = nullptr);
+
+    // Zero-based selected entry, -1 when none.
+    int selectedEntry() const { return selected_; }
+    // Selects from code; an index outside the list selects nothing and empties the field.
+    void selectEntry(int index);
+
+private:
+    void followText(const QString& text);
+
+    int selected_ = -1;
+    bool fromCode_ = false;
+};

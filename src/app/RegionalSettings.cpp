@@ -1,0 +1,9 @@
+#include "app/RegionalSettings.h"
+
+#include "config/ScanTiming.h"
+
+#include <QLocale>
+
+void RefreshDecimalSymbol() {
+    SetDecimalSymbol(QLocale::system().decimalPoint().toStdString());
+}

@@ -1,0 +1,30 @@
+#include "app/ScanRateBar.h"
+
+#include "config/DeviceSettings.h"
+
+#include <QKeyEvent>
+
+ScanRateBar::ScanRateBar(QWidget* parent)
+    : QSlider(Qt::Horizontal, parent) {
+    setRange(0, MaxScanrate);
+    setSingleStep(1);
+    setPageStep(1);
+    setValue(0);
+    setTickPosition(QSlider::TicksBothSides);
+    setTickInterval(MaxScanrate); // marks at the two ends only
+}
+
+void ScanRateBar::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Down:
+    case Qt::Key_PageDown:
+        triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        break;
+    case Qt::Key_Up:
+    case Qt::Key_PageUp:
+        triggerAction(QAbstractSlider::SliderSingleStepSub);
+        break;
+    default:
+        QSlider::keyPressEvent(event);
+    }
+}
