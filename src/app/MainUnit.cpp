@@ -152,7 +152,7 @@ void TMainUnit::buildControls() {
     ModeCBox->addItems(ModeEntries());
     ModeCBox->setGeometry(56, 40, 249, 22);
     ModeCBox->selectEntry(-1);
-    ModeCBox->setEditText(ModeEntries().front());
+    ModeCBox->setFieldText(ModeEntries().front());
     Label3 = label(this, "Mode: ", 12, 40);
 
     Timer1 = new QTimer(this);

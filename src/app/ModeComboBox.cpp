@@ -1,6 +1,5 @@
 #include "app/ModeComboBox.h"
 
-#include <QCompleter>
 #include <QLineEdit>
 #include <QScopedValueRollback>
 
@@ -9,8 +8,8 @@ ModeComboBox::ModeComboBox(QWidget* parent)
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setMaxVisibleItems(8);
-    completer()->setCompletionMode(QCompleter::InlineCompletion);
-    completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    setCompleter(nullptr); // completion is ours: it must also select the entry
+    connect(lineEdit(), &QLineEdit::textEdited, this, &ModeComboBox::typed);
     connect(this, &QComboBox::editTextChanged, this, &ModeComboBox::followText);
 }
 
@@ -22,9 +21,33 @@ void ModeComboBox::selectEntry(int index) {
         setEditText(QString());
 }
 
-// The field's text decides the value: the entry it spells, or none.
-void ModeComboBox::followText(const QString& text) {
-    if (fromCode_)
+void ModeComboBox::setFieldText(const QString& text) {
+    const QScopedValueRollback<bool> guard(fromCode_, true);
+    setEditText(text);
+}
+
+// Typing that adds to the field completes it to the first entry it begins, the added rest marked.
+void ModeComboBox::typed(const QString& text) {
+    const bool grew = text.size() > typedLength_;
+    typedLength_ = static_cast<int>(text.size());
+    if (!grew || text.isEmpty() || lineEdit()->cursorPosition() != text.size())
         return;
-    selected_ = findText(text, Qt::MatchFixedString);
+    for (int i = 0; i < count(); ++i) {
+        const QString entry = itemText(i);
+        if (entry.startsWith(text, Qt::CaseInsensitive)) {
+            setCurrentIndex(i);
+            lineEdit()->setText(
+                entry); // the entry's own spelling, also when it was current already
+            lineEdit()->setSelection(static_cast<int>(entry.size()),
+                                     static_cast<int>(text.size() - entry.size()));
+            return;
+        }
+    }
+}
+
+// The field's text decides the value: the entry it spells, or none.
+void ModeComboBox::followText() {
+    // The field as it is now: a completion may already have replaced the text this signal carries.
+    if (!fromCode_)
+        selected_ = findText(currentText(), Qt::MatchFixedString);
 }

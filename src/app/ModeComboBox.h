@@ -15,10 +15,14 @@ public:
     int selectedEntry() const { return selected_; }
     // Selects from code; an index outside the list selects nothing and empties the field.
     void selectEntry(int index);
+    // Sets the field's text from code, leaving the selection as it is.
+    void setFieldText(const QString& text);
 
 private:
-    void followText(const QString& text);
+    void typed(const QString& text);
+    void followText();
 
     int selected_ = -1;
     bool fromCode_ = false;
+    int typedLength_ = 0;
 };

@@ -1,0 +1,628 @@
+#include "app/ControlLists.h"
+#include "app/ErrorBox.h"
+#include "app/MainUnit.h"
+#include "app/ModeComboBox.h"
+#include "app/PortComboBox.h"
+#include "app/ScanRateBar.h"
+#include "app/SpeedButton.h"
+#include "config/ConfigMessage.h"
+#include "config/ScanTiming.h"
+#include "settings/SettingsFile.h"
+#include "support/FakeMidiSystem.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
+#include <memory>
+
+using Log = std::vector<std::string>;
+
+namespace {
+
+// Entries of the log from position `from` on.
+Log since(const Log& log, std::size_t from) {
+    return Log(log.begin() + static_cast<std::ptrdiff_t>(from), log.end());
+}
+
+QStringList entries(const QComboBox* box) {
+    QStringList list;
+    for (int i = 0; i < box->count(); ++i)
+        list << box->itemText(i);
+    return list;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+    FakeMidiSystem sys;
+    QTemporaryDir dir;
+    QString iniPath;
+    QStringList errors;
+
+    WindowServices services() {
+        return {[this](int ms) { sys.log.push_back("sleep " + std::to_string(ms)); },
+                [this] { sys.log.push_back("beep"); },
+                [this](const QString& message) {
+                    errors << message;
+                    sys.log.push_back("error " + message.toStdString());
+                },
+                [this] {
+                    return std::filesystem::path(iniPath.toStdString());
+                }};
+    }
+
+    std::unique_ptr<TMainUnit> makeWindow(bool show = true) {
+        auto w = std::make_unique<TMainUnit>(sys, services());
+        if (show) {
+            w->show();
+            QApplication::setActiveWindow(w.get());
+            if (!QTest::qWaitForWindowActive(w.get()))
+                qWarning("window not active");
+        }
+        return w;
+    }
+
+    void writeIni(const QByteArray& text) {
+        QFile f(iniPath);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+
+    QByteArray readIni() {
+        QFile f(iniPath);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    void press(TMainUnit& w, Qt::MouseButton button = Qt::LeftButton) {
+        QTest::mousePress(w.SendBtn, button, {}, QPoint(10, 10));
+        QTest::mouseRelease(w.SendBtn, button, {}, QPoint(10, 10));
+    }
+
+private slots:
+    void init() {
+        sys = FakeMidiSystem{};
+        sys.devices = {"Synth A", "Interface B", "Interface B"};
+        iniPath = dir.filePath("zavezudoz.INI");
+        QFile::setPermissions(iniPath, QFile::ReadOwner | QFile::WriteOwner);
+        QFile::remove(iniPath);
+        errors.clear();
+        SetDecimalSymbol(".");
+    }
+
+    void windowProperties() {
+        auto w = makeWindow(false);
+        QCOMPARE(w->windowTitle(), QString("zerlan Settings utility"));
+        QCOMPARE(w->size(), QSize(315, 332));
+        QCOMPARE(w->minimumSize(), w->maximumSize());
+        const Qt::WindowFlags flags = w->windowFlags();
+        QVERIFY(flags & Qt::WindowStaysOnTopHint);
+        QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(w->palette().color(QPalette::Window), QColor(191, 205, 219));
+        QCOMPARE(w->font().family(), QString("Tahoma"));
+        QCOMPARE(w->font().pixelSize(), 12);
+        QCOMPARE(w->Label2->font().family(), QString("MS Sans Serif"));
+        QCOMPARE(w->Label2->font().pixelSize(), 13);
+        QCOMPARE(w->SRLabel->font().family(), QString("Tahoma"));
+        QCOMPARE(w->windowIcon().pixmap(32, 32).size(), QSize(32, 32));
+        QCOMPARE(w->MIDIOutCombo->toolTip(), QString("Use only HARDWARE ports!"));
+        QCOMPARE(
+            w->SRBar->toolTip(),
+            QString("Drag slider to set Scanrate,  use arrow keys or buttons for fine adjustment"));
+        QCOMPARE(w->SRBar->minimum(), 0);
+        QCOMPARE(w->SRBar->maximum(), 16383);
+        QCOMPARE(w->SRBar->singleStep(), 1);
+        QCOMPARE(w->SRBar->pageStep(), 1);
+        QCOMPARE(w->Timer1->interval(), 300);
+        QCOMPARE(w->SendBtn->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(ApplicationTitle(), QString("dodoraz - Configuration Utility"));
+    }
+
+    void controlPlaces_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("rect"); // width or height 0: sized by its text
+        QTest::newRow("Label2") << "Label2" << QRect(12, 12, 0, 0);
+        QTest::newRow("MIDIOutCombo") << "MIDIOutCombo" << QRect(116, 12, 189, 20);
+        QTest::newRow("Label3") << "Label3" << QRect(12, 40, 0, 0);
+        QTest::newRow("ModeCBox") << "ModeCBox" << QRect(56, 40, 249, 22);
+        QTest::newRow("Label6") << "Label6" << QRect(12, 76, 0, 0);
+        QTest::newRow("SRBar") << "SRBar" << QRect(4, 96, 309, 37);
+        QTest::newRow("Label1") << "Label1" << QRect(12, 136, 0, 0);
+        QTest::newRow("RCBox") << "RCBox" << QRect(144, 136, 161, 22);
+        QTest::newRow("Label5") << "Label5" << QRect(12, 168, 0, 0);
+        QTest::newRow("MCBox") << "MCBox" << QRect(144, 168, 161, 22);
+        QTest::newRow("Label9") << "Label9" << QRect(12, 204, 0, 0);
+        QTest::newRow("P1Box") << "P1Box" << QRect(144, 200, 161, 22);
+        QTest::newRow("Label10") << "Label10" << QRect(12, 232, 0, 0);
+        QTest::newRow("P2Box") << "P2Box" << QRect(144, 228, 161, 22);
+        QTest::newRow("Label11") << "Label11" << QRect(12, 260, 0, 0);
+        QTest::newRow("P3Box") << "P3Box" << QRect(144, 256, 161, 22);
+        QTest::newRow("SendBtn") << "SendBtn" << QRect(12, 296, 293, 25);
+    }
+    void controlPlaces() {
+        QFETCH(QString, name);
+        QFETCH(QRect, rect);
+        auto w = makeWindow(false);
+        const std::map<QString, QWidget*> byName{
+            {"Label2", w->Label2},   {"MIDIOutCombo", w->MIDIOutCombo},
+            {"Label3", w->Label3},   {"ModeCBox", w->ModeCBox},
+            {"Label6", w->Label6},   {"SRBar", w->SRBar},
+            {"Label1", w->Label1},   {"RCBox", w->RCBox},
+            {"Label5", w->Label5},   {"MCBox", w->MCBox},
+            {"Label9", w->Label9},   {"P1Box", w->P1Box},
+            {"Label10", w->Label10}, {"P2Box", w->P2Box},
+            {"Label11", w->Label11}, {"P3Box", w->P3Box},
+            {"SendBtn", w->SendBtn}};
+        const QRect got = byName.at(name)->geometry();
+        QCOMPARE(got.topLeft(), rect.topLeft());
+        if (rect.width() > 0)
+            QCOMPARE(got.size(), rect.size());
+        else
+            QVERIFY(got.width() >= static_cast<QLabel*>(byName.at(name))->sizeHint().width());
+    }
+
+    void listEntries() {
+        auto w = makeWindow(false);
+        QCOMPARE(entries(w->ModeCBox),
+                 QStringList({"Changeover key contacts", "Parallel key contacts",
+                              "Changeover stop contacts (since 3.2018)"}));
+        QCOMPARE(entries(w->RCBox),
+                 QStringList({"Curve 0 (Linear)", "Curve 1 (Logarithmic)", "Curve 2 (Exponential)",
+                              "Curve 3 (S-type)", "Curve 4 (N-type)", "Curve 5 (Custom1)",
+                              "Curve 6 (Custom2)", "Curve 7 (Custom3)", ""}));
+        QStringList channels;
+        for (int i = 1; i <= 16; ++i)
+            channels << QString::number(i);
+        QCOMPARE(entries(w->MCBox), channels);
+        const QStringList controllers = entries(w->P1Box);
+        QCOMPARE(controllers.size(), 128);
+        QCOMPARE(entries(w->P2Box), controllers);
+        QCOMPARE(entries(w->P3Box), controllers);
+        QCOMPARE(controllers.filter(QRegularExpression("^\\d+:$")).size(), 61);
+        const std::map<int, QString> spot{{0, "0:Bank select"},
+                                          {3, "3:"},
+                                          {7, "7:Volume (coarse)"},
+                                          {15, "15:Sider 2 (coarse)"},
+                                          {32, "32:Bank select (fine)"},
+                                          {65, "65:Portamento  on/off"},
+                                          {80, "80:General purpose button 1 on/off"},
+                                          {97, "97:Data entry -1"},
+                                          {127, "127:Poly operation"}};
+        for (const auto& [n, text] : spot)
+            QCOMPARE(controllers[n], text);
+        for (int n = 0; n < 128; ++n)
+            QVERIFY(controllers[n].startsWith(QString::number(n) + ":"));
+        QCOMPARE(entries(w->MIDIOutCombo),
+                 QStringList({"Default output", "Synth A", "Interface B", "Interface B"}));
+        for (QComboBox* box :
+             {static_cast<QComboBox*>(w->MIDIOutCombo), static_cast<QComboBox*>(w->ModeCBox),
+              w->RCBox, w->MCBox, w->P1Box, w->P2Box, w->P3Box})
+            QCOMPARE(box->maxVisibleItems(), 8);
+        QVERIFY(w->ModeCBox->isEditable());
+        QVERIFY(!w->RCBox->isEditable());
+        QVERIFY(!w->MIDIOutCombo->isEditable());
+    }
+
+    // Creation: the controls' starting values, then the port list built and the mapper opened.
+    void creation() {
+        auto w = makeWindow(false);
+        QVERIFY(sys.log ==
+                (Log{"count", "count", "describe -1", "count", "describe 0", "count", "describe 1",
+                     "count", "describe 2", "count", "describe -1", "open -1"}));
+        QCOMPARE(w->MIDIOutCombo->currentIndex(), 0);
+        QCOMPARE(w->ModeCBox->selectedEntry(), -1);
+        QCOMPARE(w->ModeCBox->currentText(), QString("Changeover key contacts"));
+        QCOMPARE(w->SRBar->value(), 0);
+        QCOMPARE(w->SRLabel->text(), QString("..."));
+        QCOMPARE(w->RCBox->currentIndex(), -1);
+        QCOMPARE(w->MCBox->currentIndex(), 0);
+        QCOMPARE(w->P1Box->currentIndex(), 0);
+        QCOMPARE(w->SendBtn->text(), QString("Send Configuration!"));
+        QVERIFY(!w->Timer1->isActive());
+        QVERIFY(errors.isEmpty());
+    }
+
+    void creationWithRefusedDevice() {
+        sys.refuseDescribe = {1};
+        auto w = makeWindow();
+        QCOMPARE(errors.value(0), QString("The service refused"));
+        QCOMPARE(entries(w->MIDIOutCombo), QStringList({"Default output", "Synth A"}));
+        // The show still reads the settings and switches to the stored entry.
+        QCOMPARE(w->MIDIOutCombo->currentIndex(), 0);
+        QCOMPARE(sys.lastOpenDevice(), std::string("-1"));
+        QVERIFY(w->isVisible());
+    }
+
+    void firstStartWithoutSettingsFile() {
+        auto w = makeWindow();
+        const TDeviceSettings defaults;
+        QCOMPARE(w->CurrentSettings(), defaults);
+        QCOMPARE(w->SRLabel->text(), QString("7000.80 uS / 142.84 Hz"));
+        QCOMPARE(w->SRLabel->geometry().right() + 1, 304); // grew to the left of its right edge
+        QCOMPARE(w->ModeCBox->currentText(), QString("Changeover key contacts"));
+        QCOMPARE(w->P3Box->currentText(), QString("9:"));
+        QVERIFY(!QFile::exists(iniPath));
+        w->close();
+        QCOMPARE(
+            readIni(),
+            QByteArray("[MIDI I/O]\nMIDIOutIDX=0\n[Settings]\nScanmatrix Type=0\nScanrate=1\n"
+                       "Response Curve=0\nMIDI Channel=0\nPot1 Controller=7\nPot2 Controller=8\n"
+                       "Pot3 Controller=9\n"));
+    }
+
+    // Showing: read the file (no change events from code), refresh the text, one port switch.
+    void showReadsSettingsThenSwitchesOnce() {
+        writeIni("[MIDI I/O]\nMIDIOutIDX=3\n[Settings]\nScanmatrix Type=2\nScanrate=8192\nResponse "
+                 "Curve=8\n"
+                 "MIDI Channel=15\nPot1 Controller=127\nPot2 Controller=0\nPot3 Controller=64\n");
+        auto w = makeWindow(false);
+        const std::size_t mark = sys.log.size();
+        w->show();
+        QVERIFY(since(sys.log, mark) == (Log{"close -1", "count", "describe 2", "open 2"}));
+        QCOMPARE(w->CurrentSettings(), (TDeviceSettings{3, 2, 8192, 8, 15, 127, 0, 64}));
+        QCOMPARE(w->SRLabel->text(), QString("3724.40 uS / 268.50 Hz"));
+        QCOMPARE(w->RCBox->currentText(), QString());
+        QCOMPARE(w->ModeCBox->currentText(), QString("Changeover stop contacts (since 3.2018)"));
+        // A second show (after a restore) reads nothing again.
+        w->hide();
+        w->show();
+        QCOMPARE(sys.log.size(), mark + 4);
+    }
+
+    void showWithValuesOutsideTheLists() {
+        writeIni("[MIDI I/O]\nMIDIOutIDX=99\n[Settings]\nScanmatrix Type=3\nScanrate=99999\n"
+                 "MIDI Channel=16\nPot1 Controller=-1\nPot2 Controller=$FFFFFFFF\nPot3 "
+                 "Controller=-2147483648\n");
+        auto w = makeWindow();
+        QCOMPARE(w->CurrentSettings(), (TDeviceSettings{-1, -1, 16383, 0, -1, -1, -1, -1}));
+        QCOMPARE(w->ModeCBox->currentText(), QString());
+        QCOMPARE(w->SRLabel->text(), QString("448.00 uS / 2232.14 Hz"));
+        // No entry selected: device -2 is asked for and refused; the error is shown, no port open.
+        QCOMPARE(errors, QStringList{"The specified device identifier is out of range"});
+        QVERIFY(sys.openPorts.empty());
+        w->close();
+        QVERIFY(readIni().contains("MIDIOutIDX=-1\n"));
+        QVERIFY(readIni().contains("Scanrate=16383\n"));
+        QVERIFY(readIni().contains("MIDI Channel=-1\n"));
+    }
+
+    void showAtPositionZeroStillRefreshesText() {
+        writeIni("[Settings]\nScanrate=0\n");
+        auto w = makeWindow();
+        QCOMPARE(w->SRLabel->text(), QString("7001.20 uS / 142.83 Hz"));
+    }
+
+    void tabOrder() {
+        auto w = makeWindow();
+        w->MIDIOutCombo->setFocus();
+        const QList<QWidget*> expected{w->SRBar, w->RCBox, w->MCBox,    w->P1Box,
+                                       w->P2Box, w->P3Box, w->ModeCBox, w->MIDIOutCombo};
+        for (QWidget* next : expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY2(focused == next || next->isAncestorOf(focused),
+                     qPrintable(focused->metaObject()->className()));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QVERIFY(w->ModeCBox->isAncestorOf(QApplication::focusWidget()) ||
+                QApplication::focusWidget() == w->ModeCBox);
+    }
+
+    void sliderChangeOnlyOnRealChange() {
+        auto w = makeWindow();
+        w->SRLabel->setText("marker");
+        w->SRBar->setValue(w->SRBar->value());
+        QCOMPARE(w->SRLabel->text(), QString("marker"));
+        w->SRBar->setValue(16383);
+        QCOMPARE(w->SRLabel->text(), QString("448.00 uS / 2232.14 Hz"));
+    }
+
+    void sliderKeys_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("Right") << int(Qt::Key_Right) << 100 << 101;
+        QTest::newRow("Down") << int(Qt::Key_Down) << 100 << 101;
+        QTest::newRow("Page Down") << int(Qt::Key_PageDown) << 100 << 101;
+        QTest::newRow("Left") << int(Qt::Key_Left) << 100 << 99;
+        QTest::newRow("Up") << int(Qt::Key_Up) << 100 << 99;
+        QTest::newRow("Page Up") << int(Qt::Key_PageUp) << 100 << 99;
+        QTest::newRow("Home") << int(Qt::Key_Home) << 100 << 0;
+        QTest::newRow("End") << int(Qt::Key_End) << 100 << 16383;
+        QTest::newRow("Right at the end") << int(Qt::Key_Right) << 16383 << 16383;
+    }
+    void sliderKeys() {
+        QFETCH(int, key);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        auto w = makeWindow();
+        w->SRBar->setValue(from);
+        QTest::keyClick(w->SRBar, Qt::Key(key));
+        QCOMPARE(w->SRBar->value(), to);
+        QCOMPARE(w->SRLabel->text(), QString::fromStdString(ScanTimingText(to)));
+    }
+
+    // Every user step in the port list switches the port at once, closed or open.
+    void portListUserSteps() {
+        auto w = makeWindow();
+        w->MIDIOutCombo->setFocus();
+        QCOMPARE(w->MIDIOutCombo->currentIndex(), 0);
+
+        std::size_t mark = sys.log.size();
+        QTest::keyClick(w->MIDIOutCombo, Qt::Key_Down);
+        QVERIFY(since(sys.log, mark) == (Log{"close -1", "count", "describe 0", "open 0"}));
+
+        mark = sys.log.size();
+        QWheelEvent wheel(QPointF(5, 5), w->MIDIOutCombo->mapToGlobal(QPointF(5, 5)), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w->MIDIOutCombo, &wheel);
+        QCOMPARE(w->MIDIOutCombo->currentIndex(), 2);
+        QVERIFY(since(sys.log, mark) == (Log{"close 0", "count", "describe 1", "open 1"}));
+
+        // The same name twice: the second entry opens the second device.
+        mark = sys.log.size();
+        w->MIDIOutCombo->showPopup();
+        QTRY_VERIFY(w->MIDIOutCombo->view()->isVisible());
+        QTest::keyClick(w->MIDIOutCombo->view(), Qt::Key_Down);
+        QVERIFY(w->MIDIOutCombo->view()->isVisible());
+        QCOMPARE(w->MIDIOutCombo->currentIndex(), 3);
+        QVERIFY(since(sys.log, mark) == (Log{"close 1", "count", "describe 2", "open 2"}));
+        mark = sys.log.size();
+        QTest::keyClick(w->MIDIOutCombo->view(), Qt::Key_Home);
+        QCOMPARE(w->MIDIOutCombo->currentIndex(), 0);
+        QTest::keyClick(w->MIDIOutCombo->view(), Qt::Key_Return);
+        QVERIFY(since(sys.log, mark) == (Log{"close 2", "count", "describe -1", "open -1"}));
+        QVERIFY(errors.isEmpty());
+    }
+
+    void portSwitchToVanishedDevice() {
+        auto w = makeWindow();
+        sys.devices.pop_back();
+        w->MIDIOutCombo->setFocus();
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(w->MIDIOutCombo, Qt::Key_Down);
+        QCOMPARE(errors, QStringList{"Invalid device ID"});
+        QVERIFY(sys.openPorts.empty());
+    }
+
+    void dropDownWidth() {
+        sys.devices = {
+            "A very long port name that cannot fit into the box at all, not even nearly"};
+        auto w = makeWindow();
+        w->MIDIOutCombo->showPopup();
+        const int expected = QFontMetrics(w->MIDIOutCombo->font())
+                                 .horizontalAdvance(QString::fromStdString(sys.devices[0])) +
+                             25;
+        QCOMPARE(w->MIDIOutCombo->view()->minimumWidth(), expected);
+        QVERIFY(w->MIDIOutCombo->view()->window()->width() >= expected);
+        w->MIDIOutCombo->hidePopup();
+
+        sys.devices = {"Short"};
+        auto narrow = makeWindow();
+        narrow->MIDIOutCombo->showPopup();
+        QVERIFY(narrow->MIDIOutCombo->view()->minimumWidth() < 189);
+        QCOMPARE(narrow->MIDIOutCombo->view()->window()->width(), narrow->MIDIOutCombo->width());
+        narrow->MIDIOutCombo->hidePopup();
+    }
+
+    void modeListTyping() {
+        auto w = makeWindow();
+        QLineEdit* edit = w->ModeCBox->lineEdit();
+        edit->clear();
+        QTest::keyClicks(edit, "par");
+        QCOMPARE(w->ModeCBox->selectedEntry(), 1);
+        QCOMPARE(edit->text(), QString("Parallel key contacts"));
+        QCOMPARE(edit->selectedText(), QString("allel key contacts"));
+        QCOMPARE(w->CurrentSettings().ScanMatrixType, 1);
+        QTest::keyClicks(edit, "x"); // replaces the filled-in rest
+        QCOMPARE(edit->text(), QString("Parx"));
+        QCOMPARE(w->ModeCBox->selectedEntry(), -1);
+        QCOMPARE(w->CurrentSettings().ScanMatrixType, -1);
+        QCOMPARE(BuildConfigMessage(w->CurrentSettings())[6], std::uint8_t(0x7F));
+        QTest::keyClick(edit, Qt::Key_Backspace); // deleting completes nothing
+        QCOMPARE(edit->text(), QString("Par"));
+        QCOMPARE(w->ModeCBox->selectedEntry(), -1);
+        QTest::keyClicks(edit, "allel key contacts");
+        QCOMPARE(w->ModeCBox->selectedEntry(), 1);
+    }
+
+    // The send: message, pause, beep, caption, timer, in that order.
+    void sendAction_data() {
+        QTest::addColumn<int>("button");
+        QTest::newRow("left") << int(Qt::LeftButton);
+        QTest::newRow("right") << int(Qt::RightButton);
+        QTest::newRow("middle") << int(Qt::MiddleButton);
+    }
+    void sendAction() {
+        QFETCH(int, button);
+        auto w = makeWindow();
+        w->RCBox->setCurrentIndex(3);
+        w->P2Box->setCurrentIndex(100);
+        const std::size_t mark = sys.log.size();
+        press(*w, Qt::MouseButton(button));
+        QVERIFY(since(sys.log, mark) == (Log{"send -1", "sleep 200", "beep"}));
+        QCOMPARE(w->SendBtn->text(), QString("Done!"));
+        QVERIFY(w->Timer1->isActive());
+        sys.completeAllFromServiceThread();
+        const ConfigMessage expected =
+            BuildConfigMessage(TDeviceSettings{0, 0, 1, 3, 0, 7, 100, 9});
+        QCOMPARE(sys.sent.size(), std::size_t(1));
+        QVERIFY(
+            std::equal(expected.begin(), expected.end(), sys.sent[0].begin(), sys.sent[0].end()));
+        QTRY_COMPARE(w->MidiOutput.PendingBuffers(), std::size_t(0));
+    }
+
+    void doubleClickSendsTwice() {
+        auto w = makeWindow();
+        const std::size_t mark = sys.log.size();
+        // What a double click delivers: press, release, double click, release.
+        QTest::mouseClick(w->SendBtn, Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::mouseDClick(w->SendBtn, Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(since(sys.log, mark) ==
+                (Log{"send -1", "sleep 200", "beep", "send -1", "sleep 200", "beep"}));
+    }
+
+    void keyboardCannotSend() {
+        auto w = makeWindow();
+        const std::size_t mark = sys.log.size();
+        for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_S})
+            QTest::keyClick(w.get(), key);
+        QTest::keyClick(w->SendBtn, Qt::Key_Space);
+        QTest::keyClick(w.get(), Qt::Key_S, Qt::AltModifier);
+        for (const std::string& entry : since(sys.log, mark))
+            QVERIFY(entry.rfind("send", 0) != 0);
+    }
+
+    // A second press while "Done!" shows sends again but leaves the running timer alone; the
+    // first tick ends the feedback.
+    void feedbackStates() {
+        auto w = makeWindow();
+        press(*w);
+        const int timerId = w->Timer1->timerId();
+        QVERIFY(timerId > 0);
+        QTest::qWait(100);
+        const std::size_t mark = sys.log.size();
+        press(*w);
+        QVERIFY(since(sys.log, mark) == (Log{"send -1", "sleep 200", "beep"}));
+        QCOMPARE(w->Timer1->timerId(), timerId);
+        QCOMPARE(w->SendBtn->text(), QString("Done!"));
+        QTRY_COMPARE(w->SendBtn->text(), QString("Send Configuration!"));
+        QVERIFY(!w->Timer1->isActive());
+    }
+
+    void sendWithoutPortShowsError() {
+        sys.refuseOpen = {-1, 0, 1, 2};
+        auto w = makeWindow();
+        QVERIFY(errors.isEmpty()); // a port that does not open is not reported
+        const std::size_t mark = sys.log.size();
+        press(*w);
+        QVERIFY(since(sys.log, mark) == (Log{"send -99", "error Invalid handle"}));
+        QCOMPARE(w->SendBtn->text(), QString("Send Configuration!"));
+        QVERIFY(!w->Timer1->isActive());
+        QVERIFY(!w->SendBtn->isDown());
+    }
+
+    void listsAloneSendNothing() {
+        auto w = makeWindow();
+        const std::size_t mark = sys.log.size();
+        w->MCBox->setFocus();
+        QTest::keyClick(w->MCBox, Qt::Key_Down);
+        QTest::keyClick(w->P1Box, Qt::Key_Down);
+        QVERIFY(since(sys.log, mark).empty());
+        QVERIFY(!QFile::exists(iniPath));
+    }
+
+    // A close that cannot write shows the error and keeps the window; once writable it closes.
+    void closeAbandonedAndRetried() {
+        writeIni("[Settings]\nScanrate=5\n");
+        auto w = makeWindow();
+        w->SRBar->setValue(300);
+        QVERIFY(QFile::setPermissions(iniPath, QFile::ReadOwner));
+        QVERIFY(!w->close());
+        QVERIFY(w->isVisible());
+        QCOMPARE(errors, QStringList{"Unable to write to " + iniPath});
+        QCOMPARE(readIni(), QByteArray("[Settings]\nScanrate=5\n"));
+        QVERIFY(!sys.openPorts.empty()); // the port stays open
+
+        QVERIFY(QFile::setPermissions(iniPath, QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(w->close());
+        QCOMPARE(ReadSettings(iniPath.toStdString()).Scanrate, 300);
+    }
+
+    void closeBeforeShownWritesNothing() {
+        writeIni("[Settings]\nScanrate=5\n");
+        auto w = makeWindow(false);
+        QVERIFY(w->close());
+        QCOMPARE(readIni(), QByteArray("[Settings]\nScanrate=5\n"));
+    }
+
+    void sessionEndWritesNothingButClosesPort() {
+        auto w = makeWindow();
+        w->EndSession();
+        QVERIFY(w->close());
+        QVERIFY(!QFile::exists(iniPath));
+        QVERIFY(!sys.openPorts.empty());
+        w.reset();
+        QVERIFY(sys.openPorts.empty());
+    }
+
+    void destructionClosesPortAndShowsRefusal() {
+        auto w = makeWindow();
+        sys.refuseClose = true;
+        w.reset();
+        QCOMPARE(errors, QStringList{"The service refused"});
+    }
+
+    void errorBoxText_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "Invalid device ID"
+                                << "Invalid device ID.";
+        QTest::newRow("full stop") << "Done."
+                                   << "Done.";
+        QTest::newRow("exclamation") << "Done!"
+                                     << "Done!";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("parenthesis") << "(x)"
+                                     << "(x)";
+        QTest::newRow("comma") << "a,"
+                               << "a,";
+        QTest::newRow("slash, code 47") << "a/"
+                                        << "a/.";
+        QTest::newRow("digit") << "port 5"
+                               << "port 5.";
+        QTest::newRow("path") << "Unable to write to /x/zavezudoz.INI"
+                              << "Unable to write to /x/zavezudoz.INI.";
+    }
+    void errorBoxText() {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(ErrorBoxText(message), shown);
+    }
+
+    void realErrorBox() {
+        QString title, text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QList<QAbstractButton*> buttons;
+        bool modal = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            buttons = box->buttons();
+            modal = box->isModal();
+            box->button(QMessageBox::Ok)->click();
+        });
+        ShowErrorBox(nullptr, "Invalid device ID");
+        QCOMPARE(title, QString("dodoraz - Configuration Utility"));
+        QCOMPARE(text, QString("Invalid device ID."));
+        QCOMPARE(icon, QMessageBox::Critical);
+        QCOMPARE(buttons.size(), 1);
+        QVERIFY(modal);
+    }
+
+    void localeChangeRefreshesDecimalSymbol() {
+        auto w = makeWindow();
+        SetDecimalSymbol("#");
+        QEvent change(QEvent::LocaleChange);
+        QApplication::sendEvent(w.get(), &change);
+        QCOMPARE(QString::fromStdString(DecimalSymbol()), QLocale::system().decimalPoint());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"
