@@ -8,16 +8,16 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <csignal>
+#include <map>
+#include <memory>
 #include <vector>
 
 // A private JACK server on the dummy driver, under a name no other test uses, with
 // jack_midi_dump as the receiving device. Everything started here is stopped by the destructor.
 class JackServer {
 public:
-    JackServer()
-        : name_(QStringLiteral("dodoraz-test-%1-%2")
-                    .arg(QCoreApplication::applicationPid())
-                    .arg(counter()++)) {}
+    JackServer() = default;
     ~JackServer() { stop(); }
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
@@ -41,36 +41,28 @@ public:
     }
 
     // Starts the server and makes it the default of this process. Returns false with a reason.
+    // JACK keeps a machine-wide table of at most eight server names that even a clean exit does not
+    // always clear, so the tests use a few fixed names, which a new server may take over, and take
+    // the first one that no running server holds.
     bool start(QString& why) {
-        qputenv("JACK_DEFAULT_SERVER", name_.toUtf8());
-        qputenv("JACK_NO_START_SERVER", "1");
-        server_.setProcessEnvironment(environment());
-        server_.setProcessChannelMode(QProcess::MergedChannels);
-        server_.start(QStringLiteral("jackd"),
-                      {QStringLiteral("--no-realtime"), QStringLiteral("-n"), name_,
-                       QStringLiteral("-d"), QStringLiteral("dummy"), QStringLiteral("-r"),
-                       QStringLiteral("48000"), QStringLiteral("-p"), QStringLiteral("256")});
-        if (!server_.waitForStarted(5000)) {
-            why = QStringLiteral("jackd did not start: ") + server_.errorString();
-            return false;
+        for (int slot = 0; slot < 6; ++slot) {
+            name_ = QStringLiteral("dodoraz-test-%1").arg(slot);
+            if (run(QStringLiteral("jack_wait"), {QStringLiteral("-c")}).trimmed() == "running")
+                continue; // held by another test
+            if (startOn(why))
+                return true;
         }
-        QProcess wait;
-        wait.setProcessEnvironment(environment());
-        wait.start(QStringLiteral("jack_wait"),
-                   {QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("10")});
-        if (!wait.waitForFinished(15000) || wait.exitCode() != 0) {
-            why = QStringLiteral("jackd did not come up: ") +
-                  QString::fromLocal8Bit(server_.readAll());
-            return false;
-        }
-        return true;
+        return false;
     }
 
     // Starts jack_midi_dump as client `client`; its port is client + ":input".
     bool startReceiver(const QString& client = QStringLiteral("receiver")) {
-        receiver_.setProcessEnvironment(environment());
-        receiver_.start(QStringLiteral("jack_midi_dump"), {client});
-        return receiver_.waitForStarted(5000) && waitForPort(client + QStringLiteral(":input"));
+        auto receiver = std::make_unique<Receiver>();
+        receiver->process.setProcessEnvironment(environment());
+        receiver->process.start(QStringLiteral("jack_midi_dump"), {client});
+        const bool started = receiver->process.waitForStarted(5000);
+        receivers_[client] = std::move(receiver);
+        return started && waitForPort(client + QStringLiteral(":input"));
     }
 
     QStringList ports() const {
@@ -100,10 +92,11 @@ public:
     }
 
     // Every message the receiver has printed so far, as bytes (lines "time: b0 b1 ...").
-    std::vector<std::vector<int>> received() {
-        receiverText_ += receiver_.readAllStandardOutput();
+    std::vector<std::vector<int>> received(const QString& client = QStringLiteral("receiver")) {
+        Receiver& r = *receivers_.at(client);
+        r.text += r.process.readAllStandardOutput();
         std::vector<std::vector<int>> messages;
-        for (const QByteArray& line : receiverText_.split('\n')) {
+        for (const QByteArray& line : r.text.split('\n')) {
             const int colon = line.indexOf(':');
             if (colon < 0)
                 continue;
@@ -122,21 +115,28 @@ public:
     }
 
     // Waits until the receiver has printed at least n messages.
-    std::vector<std::vector<int>> waitForMessages(std::size_t n, int ms = 5000) {
+    std::vector<std::vector<int>>
+    waitForMessages(std::size_t n, const QString& client = QStringLiteral("receiver"),
+                    int ms = 5000) {
         const QDeadlineTimer deadline(ms);
-        std::vector<std::vector<int>> got = received();
+        std::vector<std::vector<int>> got = received(client);
         while (got.size() < n && !deadline.hasExpired()) {
-            receiver_.waitForReadyRead(50);
-            got = received();
+            receivers_.at(client)->process.waitForReadyRead(50);
+            got = received(client);
         }
         return got;
     }
 
     void stop() {
-        for (QProcess* p : {&receiver_, &server_}) {
+        std::vector<QProcess*> processes;
+        for (auto& [name, r] : receivers_)
+            processes.push_back(&r->process);
+        processes.push_back(&server_);
+        for (QProcess* p : processes) {
             if (p->state() == QProcess::NotRunning)
                 continue;
-            p->terminate();
+            // jack_midi_dump ends on an interrupt, jackd on either signal.
+            ::kill(static_cast<pid_t>(p->processId()), SIGINT);
             if (!p->waitForFinished(5000)) {
                 p->kill();
                 p->waitForFinished(2000);
@@ -150,15 +150,45 @@ public:
     }
 
 private:
-    static int& counter() {
-        static int n = 0;
-        return n;
+    bool startOn(QString& why) {
+        server_.setProcessEnvironment(environment());
+        server_.setProcessChannelMode(QProcess::MergedChannels);
+        server_.start(QStringLiteral("jackd"),
+                      {QStringLiteral("--no-realtime"), QStringLiteral("-n"), name_,
+                       QStringLiteral("-d"), QStringLiteral("dummy"), QStringLiteral("-r"),
+                       QStringLiteral("48000"), QStringLiteral("-p"), QStringLiteral("256")});
+        if (!server_.waitForStarted(5000)) {
+            why = QStringLiteral("jackd did not start: ") + server_.errorString();
+            return false;
+        }
+        run(QStringLiteral("jack_wait"),
+            {QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("10")}, 15000);
+        // Ours must be the one that answered: a server that lost its name to another exits at once.
+        if (server_.waitForFinished(100) || server_.state() != QProcess::Running) {
+            why = QStringLiteral("jackd did not come up: ") +
+                  QString::fromLocal8Bit(server_.readAll());
+            return false;
+        }
+        qputenv("JACK_DEFAULT_SERVER", name_.toUtf8());
+        qputenv("JACK_NO_START_SERVER", "1");
+        return true;
+    }
+
+    QByteArray run(const QString& program, const QStringList& args, int ms = 5000) const {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(program, args);
+        p.waitForFinished(ms);
+        return p.readAllStandardOutput();
     }
 
     QString name_;
     QProcess server_;
-    QProcess receiver_;
-    QByteArray receiverText_;
+    struct Receiver {
+        QProcess process;
+        QByteArray text;
+    };
+    std::map<QString, std::unique_ptr<Receiver>> receivers_;
 };
 
 // In CI a missing JACK is a failure, elsewhere a reason to skip.
