@@ -7,8 +7,9 @@
 #include <jack/jack.h>
 #endif
 
-#include <cstdarg>
+#include <atomic>
 #include <optional>
+#include <utility>
 
 const char* const RtMidiSystem::VirtualPortDescription =
     "dodoraz virtual output (connect it to the device)";
@@ -22,6 +23,7 @@ constexpr const char* DevicePortName = "output";
 constexpr const char* NoServiceText =
     "No MIDI service: the ALSA sequencer cannot be opened and no JACK server is running";
 constexpr const char* InvalidHandleText = "No MIDI output port is open (invalid handle)";
+constexpr const char* ServerGoneText = "The JACK server has stopped; pick the MIDI port again";
 
 #if defined(__linux__)
 void silentJack(const char*) {}
@@ -38,27 +40,12 @@ void silenceLibraries() {
     (void)done;
 }
 
-// Which API to use, probed without RtMidi so that nothing is printed when a service is missing.
-std::optional<RtMidi::Api> availableApi(const std::string& clientName,
-                                        RtMidiSystem::Service service) {
-    snd_seq_t* seq = nullptr;
-    if (service == RtMidiSystem::Service::Automatic &&
-        snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) == 0) {
-        snd_seq_close(seq);
-        return RtMidi::LINUX_ALSA;
-    }
-    jack_status_t status{};
-    if (jack_client_t* client = jack_client_open(clientName.c_str(), JackNoStartServer, &status)) {
-        jack_client_close(client);
-        return RtMidi::UNIX_JACK;
-    }
-    return std::nullopt;
-}
+struct JackClientClose {
+    void operator()(jack_client_t* client) const { jack_client_close(client); }
+};
+using JackClient = std::unique_ptr<jack_client_t, JackClientClose>;
 #else
 void silenceLibraries() {}
-std::optional<RtMidi::Api> availableApi(const std::string&, RtMidiSystem::Service) {
-    return RtMidi::UNSPECIFIED;
-}
 #endif
 
 } // namespace
@@ -69,7 +56,13 @@ struct RtMidiSystem::Impl {
     std::unique_ptr<RtMidiOut> out;
     std::optional<std::string> error; // first error RtMidi reported during the current call
     Handle openHandle = 0;
+    Handle lostHandle = 0; // open when the service went away: closing it succeeds
     Handle nextHandle = 1;
+#if defined(__linux__)
+    // A client of our own that JACK tells when the server goes away; RtMidi is not told.
+    JackClient watcher;
+#endif
+    std::atomic<bool> serviceGone{false};
 
     static void onError(RtMidiError::Type, const std::string& text, void* self) {
         auto& impl = *static_cast<Impl*>(self);
@@ -77,11 +70,36 @@ struct RtMidiSystem::Impl {
             impl.error = text;
     }
 
-    // Connects to the service on first use, and again after it was missing.
+    // Which API to use, probed without RtMidi so that nothing is printed when a service is missing.
+    std::optional<RtMidi::Api> availableApi() {
+#if defined(__linux__)
+        snd_seq_t* seq = nullptr;
+        if (service == Service::Automatic &&
+            snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) == 0) {
+            snd_seq_close(seq);
+            return RtMidi::LINUX_ALSA;
+        }
+        jack_status_t status{};
+        const std::string name = clientName + " monitor";
+        watcher.reset(jack_client_open(name.c_str(), JackNoStartServer, &status));
+        if (!watcher)
+            return std::nullopt;
+        serviceGone = false;
+        jack_on_shutdown(
+            watcher.get(), [](void* self) { static_cast<Impl*>(self)->serviceGone = true; }, this);
+        return RtMidi::UNIX_JACK;
+#else
+        return RtMidi::UNSPECIFIED;
+#endif
+    }
+
+    // Connects to the service on first use, again after it was missing, and after it went away.
     bool connect() {
+        if (serviceGone)
+            dropService();
         if (out)
             return true;
-        const std::optional<RtMidi::Api> api = availableApi(clientName, service);
+        const std::optional<RtMidi::Api> api = availableApi();
         if (!api)
             return false;
         try {
@@ -91,6 +109,16 @@ struct RtMidiSystem::Impl {
             out.reset();
         }
         return out != nullptr;
+    }
+
+    // Forgets the connection to a service that has gone; a port that was open counts as closed.
+    void dropService() {
+        lostHandle = std::exchange(openHandle, 0);
+        out.reset();
+#if defined(__linux__)
+        watcher.reset();
+#endif
+        serviceGone = false;
     }
 
     // Runs one RtMidi call and turns what it reported into a status.
@@ -167,6 +195,12 @@ MidiStatus RtMidiSystem::open(int device, Handle& handle) {
 }
 
 MidiStatus RtMidiSystem::close(Handle handle) {
+    if (impl_->serviceGone)
+        impl_->dropService();
+    if (handle != 0 && handle == impl_->lostHandle) {
+        impl_->lostHandle = 0;
+        return MidiStatus::ok();
+    }
     if (handle == 0 || handle != impl_->openHandle)
         return MidiStatus::failed(InvalidHandleText);
     MidiStatus status = impl_->run([&] { impl_->out->closePort(); });
@@ -176,6 +210,10 @@ MidiStatus RtMidiSystem::close(Handle handle) {
 }
 
 MidiStatus RtMidiSystem::sendLong(Handle handle, std::span<const std::uint8_t> bytes, Done done) {
+    if (impl_->serviceGone && handle != 0 && handle == impl_->openHandle) {
+        impl_->dropService();
+        return MidiStatus::failed(ServerGoneText);
+    }
     // RtMidi would queue bytes sent with no port open and deliver them to the next port opened.
     if (handle == 0 || handle != impl_->openHandle)
         return MidiStatus::failed(InvalidHandleText);

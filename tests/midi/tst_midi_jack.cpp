@@ -102,6 +102,43 @@ private slots:
         QTRY_VERIFY(!jack->ports().contains("dodoraz-e2e:virtual output"));
     }
 
+    // The server dies under an open port: the next send fails with a clear text, nothing hangs,
+    // and once the server is back, switching to the port again works.
+    void serverKilledAndBack() {
+        QVERIFY(jack);
+        RtMidiSystem sys("dodoraz-e2e", RtMidiSystem::Service::Jack);
+        TMidiOutput out(sys);
+        VectorPortList list;
+        BuildPortList(out, list);
+        SwitchPort(out, 1);
+        const std::size_t before = jack->received().size();
+        send(out);
+        QCOMPARE(jack->waitForMessages(before + 1).size(), before + 1);
+
+        jack->killServer();
+        // Sends may still succeed until JACK has told us; the first that fails says why.
+        QString text;
+        for (int attempt = 0; attempt < 100 && text.isEmpty(); ++attempt) {
+            try {
+                send(out);
+                QTest::qWait(50);
+            } catch (const EmidioutputError& e) {
+                text = QString::fromStdString(e.message());
+            }
+        }
+        QVERIFY2(text.contains("JACK server has stopped"), qPrintable(text));
+
+        QString why;
+        QVERIFY2(jack->restart(why), qPrintable(why));
+        QVERIFY(jack->startReceiver());
+        SwitchPort(out, 1);
+        QVERIFY(out.IsOpen());
+        send(out);
+        const Messages got = jack->waitForMessages(1);
+        QCOMPARE(got.size(), std::size_t(1));
+        QCOMPARE(got[0], expected);
+    }
+
     void cleanupTestCase() { jack.reset(); }
 };
 

@@ -144,10 +144,19 @@ public:
         }
     }
 
+    // Kills the server as a crash would, and its receivers with it.
     void killServer() {
         server_.kill();
         server_.waitForFinished(5000);
+        for (auto& [name, r] : receivers_) {
+            r->process.kill();
+            r->process.waitForFinished(5000);
+        }
+        receivers_.clear();
     }
+
+    // Starts the server again under the same name.
+    bool restart(QString& why) { return startOn(why); }
 
 private:
     bool startOn(QString& why) {
