@@ -216,7 +216,11 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key) 
     return std::string(value);
 }
 
-std::string IniFile::lineEnd() const {
+// The line end for a line inserted at `pos`: that of the line before it, so that the new line
+// cannot join with the next one into a CRLF; else the file's first; else the platform's.
+std::string IniFile::lineEnd(std::size_t pos) const {
+    if (pos > 0 && pos <= lines_.size() && !lines_[pos - 1].end.empty())
+        return lines_[pos - 1].end;
     for (const Line& l : lines_)
         if (!l.end.empty())
             return l.end;
@@ -230,7 +234,6 @@ std::string IniFile::lineEnd() const {
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     load();
     dirty_ = true;
-    const std::string end = lineEnd();
     const std::string keyLine = std::string(trim(key)) + "=" + std::string(value);
     const auto place = find(trim(section), trim(key));
     if (place && place->key) {
@@ -244,16 +247,18 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     }
     const auto terminateLast = [&] {
         if (!lines_.empty() && lines_.back().end.empty())
-            lines_.back().end = end;
+            lines_.back().end = lineEnd(0);
     };
     if (place) {
         if (place->insertAt == lines_.size())
             terminateLast();
+        const std::string end = lineEnd(place->insertAt);
         lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(place->insertAt),
                       Line{keyLine, end});
         return;
     }
     terminateLast();
+    const std::string end = lineEnd(lines_.size());
     lines_.push_back({"[" + std::string(trim(section)) + "]", end});
     lines_.push_back({keyLine, end});
 }

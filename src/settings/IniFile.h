@@ -44,7 +44,7 @@ private:
 
     void load();
     std::optional<KeyPlace> find(std::string_view section, std::string_view key) const;
-    std::string lineEnd() const;
+    std::string lineEnd(std::size_t pos) const;
     std::string content() const;
 
     std::filesystem::path path_;

@@ -233,6 +233,17 @@ private slots:
                             "[MIDI I/O]\nMIDIOutIDX=2\n"));
     }
 
+    // A key added after a line ending in a lone CR must not join a following LF into a CRLF.
+    void mixedLineEndsStayApart() {
+        writeBytes(path, "x\r[Settings]\nkeep=1\n\nlast\n");
+        WriteSettings(fsPath(path), TDeviceSettings{});
+        const QByteArray after = readBytes(path);
+        QVERIFY(after.startsWith("x\r[Settings]\nkeep=1\nScanmatrix Type=0\n"));
+        QVERIFY(after.contains("Pot3 Controller=9\n\nlast\n[MIDI I/O]\nMIDIOutIDX=0\n"));
+        WriteSettings(fsPath(path), TDeviceSettings{});
+        QCOMPARE(readBytes(path), after);
+    }
+
     void sectionWithoutKeys() {
         writeBytes(path, "[MIDI I/O]\n\n[Settings]\n");
         WriteSettings(fsPath(path), TDeviceSettings{});
