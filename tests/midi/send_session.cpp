@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -36,7 +35,9 @@ int main(int argc, char* argv[]) {
         SwitchPort(output, static_cast<int>(receiver - list.entries.begin()));
 
         int released = 0;
-        output.Onmidioutput = [&] { ++released; };
+        output.Onmidioutput = [&] {
+            ++released;
+        };
         TDeviceSettings settings;
         std::vector<std::vector<int>> sent;
         for (int i = 0; i < sends; ++i) {
@@ -59,8 +60,8 @@ int main(int argc, char* argv[]) {
             ++failures;
         }
         if (output.PendingBuffers() != 0 || released != sends) {
-            std::fprintf(stderr, "%zu buffers not released, %d notifications\n", output.PendingBuffers(),
-                         released);
+            std::fprintf(stderr, "%zu buffers not released, %d notifications\n",
+                         output.PendingBuffers(), released);
             ++failures;
         }
         ClosePort(output);

@@ -163,8 +163,9 @@ private:
         server_.setProcessEnvironment(environment());
         server_.setProcessChannelMode(QProcess::MergedChannels);
         server_.start(QStringLiteral("jackd"),
-                      {QStringLiteral("--no-realtime"), QStringLiteral("--sync"), QStringLiteral("--timeout"), QStringLiteral("5000"), QStringLiteral("-n"), name_,
-                       QStringLiteral("-d"), QStringLiteral("dummy"), QStringLiteral("-r"),
+                      {QStringLiteral("--no-realtime"), QStringLiteral("--sync"),
+                       QStringLiteral("--timeout"), QStringLiteral("5000"), QStringLiteral("-n"),
+                       name_, QStringLiteral("-d"), QStringLiteral("dummy"), QStringLiteral("-r"),
                        QStringLiteral("48000"), QStringLiteral("-p"), QStringLiteral("256")});
         if (!server_.waitForStarted(5000)) {
             why = QStringLiteral("jackd did not start: ") + server_.errorString();

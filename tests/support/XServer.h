@@ -77,7 +77,8 @@ public:
         const QDeadlineTimer deadline(ms);
         do {
             const Result r =
-                xdotool({QStringLiteral("search"), QStringLiteral("--name"),
+                xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                         QStringLiteral("--name"),
                          QStringLiteral("^%1$").arg(QRegularExpression::escape(name))});
             if (r.exitCode == 0 && !r.out.isEmpty())
                 return r.out.split(QLatin1Char('\n')).first();
@@ -86,12 +87,11 @@ public:
         return {};
     }
 
-    bool windowGone(const QString& name, int ms = 5000) const {
+    // True once the window `id` no longer exists.
+    bool windowIdGone(const QString& id, int ms = 5000) const {
         const QDeadlineTimer deadline(ms);
         do {
-            if (xdotool({QStringLiteral("search"), QStringLiteral("--name"),
-                         QStringLiteral("^%1$").arg(QRegularExpression::escape(name))})
-                    .out.isEmpty())
+            if (xdotool({QStringLiteral("getwindowname"), id}).exitCode != 0)
                 return true;
             QThread::msleep(50);
         } while (!deadline.hasExpired());

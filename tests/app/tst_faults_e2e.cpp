@@ -1,0 +1,163 @@
+#include "config/ConfigMessage.h"
+#include "support/AppUnderTest.h"
+#include "support/JackServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTest>
+#include <memory>
+
+using Bytes = std::vector<int>;
+
+namespace {
+
+Bytes bytesOf(const TDeviceSettings& s) {
+    const ConfigMessage m = BuildConfigMessage(s);
+    return Bytes(m.begin(), m.end());
+}
+
+// Binary bytes that hold no section or key by chance.
+QByteArray garbage(qsizetype size, quint32 seed) {
+    QRandomGenerator random(seed);
+    QByteArray data(size, Qt::Uninitialized);
+    for (char& c : data) {
+        c = static_cast<char>(random.bounded(256));
+        if (c == '[' || c == '=')
+            c = 'x';
+    }
+    return data;
+}
+
+} // namespace
+
+// The real program against a vanishing MIDI service and unusable settings files.
+class TestFaultsEndToEnd : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<JackServer> jack;
+    std::unique_ptr<XServer> x;
+
+private slots:
+    void initTestCase() {
+        REQUIRE_JACK_TOOLS();
+        REQUIRE_X_TOOLS();
+        jack = std::make_unique<JackServer>();
+        QString why;
+        QVERIFY2(jack->start(why), qPrintable(why));
+        QVERIFY(jack->startReceiver("receiverA"));
+        x = std::make_unique<XServer>();
+        QVERIFY2(x->start(why), qPrintable(why));
+    }
+
+    // The server dies under the open port: the next send shows the error box, the program goes
+    // on; once the server is back, picking the port again works.
+    void jackKilledWhileRunning() {
+        AppUnderTest app(*x, jack->environment());
+        app.writeSettings("[MIDI I/O]\nMIDIOutIDX=1\n");
+        QVERIFY(app.start());
+        QVERIFY(app.pressSend("1"));
+        QCOMPARE(jack->waitForMessages(1, "receiverA").size(), std::size_t(1));
+
+        jack->killServer();
+        QTest::qWait(300); // JACK tells its clients at once; leave it a moment
+        QVERIFY(app.pressSend("1"));
+        const QString box = app.waitForBox();
+        QVERIFY(!box.isEmpty());
+        QVERIFY(app.dismissBox(box));
+        QCOMPARE(app.process.state(), QProcess::Running);
+
+        QString why;
+        QVERIFY2(jack->restart(why), qPrintable(why));
+        QVERIFY(jack->startReceiver("receiverA"));
+        QVERIFY(app.keys({"Up", "Down"})); // away to the virtual port and back to the device
+        QVERIFY(app.pressSend("1"));
+        const auto got = jack->waitForMessages(1, "receiverA");
+        QCOMPARE(got.size(), std::size_t(1));
+        QCOMPARE(got[0], bytesOf(TDeviceSettings{}));
+        QVERIFY(x->waitForWindow(AppUnderTest::BoxTitle, 300).isEmpty());
+        QVERIFY(app.requestClose());
+        QVERIFY(app.finishedCleanly());
+    }
+
+    // No MIDI service at all: both failures are shown, the window still opens and still works.
+    void noJackAtStart() {
+        QProcessEnvironment env = jack->environment();
+        env.insert("JACK_DEFAULT_SERVER", "dodoraz-test-absent");
+        AppUnderTest app(*x, env);
+        QVERIFY(app.start(AppUnderTest::BoxTitle)); // building the port list
+        QVERIFY(app.dismissBox(x->waitForWindow(AppUnderTest::BoxTitle)));
+        const QString second = app.waitForBox(); // switching to the stored port
+        QVERIFY(!second.isEmpty());
+        QVERIFY(app.dismissBox(second));
+        QVERIFY(app.waitForMainWindow());
+        QVERIFY(app.pressSend("1")); // no port: the error again, and no crash
+        QVERIFY(app.dismissBox(app.waitForBox()));
+        QVERIFY(app.requestClose());
+        QVERIFY(app.finishedCleanly());
+        QVERIFY(app.readSettings().contains("MIDIOutIDX=-1"));
+    }
+
+    // Unusable settings files: the window opens with the defaults, sends them, and the close
+    // keeps every byte of the file, adding the eight keys after it.
+    void unusableSettingsFiles_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("binary garbage") << garbage(4096, 1);
+        QTest::newRow("10 MB") << garbage(10 * 1024 * 1024, 2);
+        QTest::newRow("1 MB line") << QByteArray(1024 * 1024, 'a') + "\n";
+    }
+    void unusableSettingsFiles() {
+        QFETCH(QByteArray, content);
+        QTRY_VERIFY(jack->ports().filter("dodoraz").isEmpty()); // the last run's ports are gone
+        AppUnderTest app(*x, jack->environment());
+        app.writeSettings(content);
+        QVERIFY(app.start());
+        const std::size_t before = jack->received("receiverA").size();
+        QVERIFY(jack->waitForPort("dodoraz:virtual output"));
+        QVERIFY(jack->connect("dodoraz:virtual output", "receiverA:input"));
+        QVERIFY(app.pressSend("1"));
+        const auto got = jack->waitForMessages(before + 1, "receiverA");
+        QCOMPARE(got.size(), before + 1);
+        QCOMPARE(got.back(), bytesOf(TDeviceSettings{}));
+        QVERIFY(app.requestClose());
+        QVERIFY(app.finishedCleanly());
+        const QByteArray after = app.readSettings();
+        QVERIFY(after.startsWith(content));
+        // The added lines take the line end that the file ends with.
+        QByteArray added = after.mid(content.size()).replace("\r\n", "\n").replace('\r', '\n');
+        while (added.startsWith('\n'))
+            added.remove(0, 1);
+        QCOMPARE(
+            added,
+            QByteArray("[MIDI I/O]\nMIDIOutIDX=0\n[Settings]\nScanmatrix Type=0\nScanrate=1\n"
+                       "Response Curve=0\nMIDI Channel=0\nPot1 Controller=7\nPot2 Controller=8\n"
+                       "Pot3 Controller=9\n"));
+    }
+
+    // A directory where the file should be: defaults to read, the close refused, nothing lost.
+    void settingsPathIsADirectory() {
+        AppUnderTest app(*x, jack->environment());
+        QVERIFY(QDir().mkdir(app.settingsPath()));
+        QFile inside(app.settingsPath() + "/keep");
+        QVERIFY(inside.open(QIODevice::WriteOnly));
+        inside.write("mine");
+        inside.close();
+        QVERIFY(app.start());
+        QVERIFY(app.requestClose());
+        QVERIFY(app.dismissBox(app.waitForBox()));
+        QCOMPARE(app.process.state(), QProcess::Running);
+        app.terminate();
+        QVERIFY(app.finishedCleanly());
+        QVERIFY(QFileInfo(app.settingsPath()).isDir());
+        QVERIFY(inside.open(QIODevice::ReadOnly));
+        QCOMPARE(inside.readAll(), QByteArray("mine"));
+    }
+
+    void cleanupTestCase() {
+        x.reset();
+        jack.reset();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFaultsEndToEnd)
+#include "tst_faults_e2e.moc"
