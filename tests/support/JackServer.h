@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QLockFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -47,11 +49,16 @@ public:
     bool start(QString& why) {
         for (int slot = 0; slot < 6; ++slot) {
             name_ = QStringLiteral("dodoraz-test-%1").arg(slot);
+            // Tests running side by side each hold the lock of their name while they use it.
+            lock_ = std::make_unique<QLockFile>(QDir::temp().filePath(name_ + QStringLiteral(".lock")));
+            if (!lock_->tryLock(0))
+                continue;
             if (run(QStringLiteral("jack_wait"), {QStringLiteral("-c")}).trimmed() == "running")
-                continue; // held by another test
+                continue; // a server of someone else's under this name
             if (startOn(why))
                 return true;
         }
+        lock_.reset();
         return false;
     }
 
@@ -199,6 +206,7 @@ private:
         QByteArray text;
     };
     std::map<QString, std::unique_ptr<Receiver>> receivers_;
+    std::unique_ptr<QLockFile> lock_;
 };
 
 // In CI a missing JACK is a failure, elsewhere a reason to skip.
