@@ -3,11 +3,15 @@
 #include "midi/MidiOutput.h"
 #include "midi/PortListControl.h"
 
-void BuildPortList(TMidiOutput& output, PortListControl& list) {
+void ListPorts(TMidiOutput& output, PortListControl& list) {
     for (int device = -1; device < output.DeviceCount(); ++device) {
         output.SetDeviceID(device);
         list.AddEntry(output.ProductName());
     }
+}
+
+void BuildPortList(TMidiOutput& output, PortListControl& list) {
+    ListPorts(output, list);
     list.SelectEntry(0);
     SwitchPort(output, list.SelectedEntry());
 }

@@ -1,0 +1,190 @@
+#include "cli/CliRequest.h"
+
+#include <charconv>
+#include <map>
+
+namespace {
+
+struct Range {
+    int low;
+    int high;
+};
+
+// The value options, their ranges and the request field each fills.
+struct ValueOption {
+    const char* name;
+    Range range;
+    std::optional<int> CliRequest::*field;
+};
+
+constexpr ValueOption ValueOptions[] = {
+    {"--mode", {0, 2}, &CliRequest::mode},
+    {"--scanrate", {0, MaxScanrate}, &CliRequest::scanrate},
+    {"--curve", {0, 8}, &CliRequest::curve},
+    {"--channel", {1, 16}, &CliRequest::channel},
+    {"--pot1", {0, 127}, &CliRequest::pot1},
+    {"--pot2", {0, 127}, &CliRequest::pot2},
+    {"--pot3", {0, 127}, &CliRequest::pot3},
+    {"--port", {0, 1'000'000}, &CliRequest::port},
+    {"--wait-for-port", {0, 86'400}, &CliRequest::waitSeconds},
+};
+
+int number(const std::string& option, const std::string& text, Range range) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end || value < range.low || value > range.high)
+        throw UsageError(option + " takes a whole number from " + std::to_string(range.low) +
+                         " to " + std::to_string(range.high) + ", not \"" + text + "\"");
+    return value;
+}
+
+const std::map<std::string, CliRequest::Command> Commands{
+    {"ports", CliRequest::Command::Ports},
+    {"show", CliRequest::Command::Show},
+    {"send", CliRequest::Command::Send},
+    {"export", CliRequest::Command::Export},
+};
+
+} // namespace
+
+CliRequest ParseCli(const std::vector<std::string>& args) {
+    CliRequest request;
+    if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        request.helpTopic = args.size() > 1 && args[0] == "help" ? args[1] : "";
+        if (!request.helpTopic.empty() && !Commands.count(request.helpTopic))
+            throw UsageError("there is no command \"" + request.helpTopic + "\"");
+        return request;
+    }
+    const auto command = Commands.find(args[0]);
+    if (command == Commands.end())
+        throw UsageError("there is no command \"" + args[0] + "\" (try dodoraz --help)");
+    request.command = command->second;
+
+    std::vector<std::string> positional;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        std::string option = args[i];
+        std::optional<std::string> inlineValue;
+        if (const auto eq = option.find('='); option.starts_with("--") && eq != std::string::npos) {
+            inlineValue = option.substr(eq + 1);
+            option.resize(eq);
+        }
+        const auto value = [&]() -> std::string {
+            if (inlineValue)
+                return *inlineValue;
+            if (i + 1 >= args.size())
+                throw UsageError(option + " needs a value");
+            return args[++i];
+        };
+        if (option == "--help" || option == "-h") {
+            request.helpTopic = args[0];
+            request.command = CliRequest::Command::Help;
+            return request;
+        }
+        if (option == "--settings") {
+            request.settings = value();
+            continue;
+        }
+        if (option == "--port-name") {
+            request.portName = value();
+            continue;
+        }
+        bool known = false;
+        for (const ValueOption& o : ValueOptions) {
+            if (option == o.name) {
+                request.*o.field = number(option, value(), o.range);
+                known = true;
+            }
+        }
+        if (known)
+            continue;
+        if (option.starts_with("-"))
+            throw UsageError("unknown option " + option + " (try dodoraz " + args[0] + " --help)");
+        positional.push_back(option);
+    }
+
+    if (request.port && request.portName)
+        throw UsageError("give --port or --port-name, not both");
+    const bool takesPort = request.command == CliRequest::Command::Send;
+    if (!takesPort && (request.port || request.portName || request.waitSeconds))
+        throw UsageError("only send takes --port, --port-name and --wait-for-port");
+    if (request.command == CliRequest::Command::Ports && request.settings)
+        throw UsageError("ports takes no --settings");
+    if (request.command == CliRequest::Command::Export) {
+        if (positional.size() != 1)
+            throw UsageError("export takes one file name, for example: dodoraz export device.syx");
+        request.exportFile = positional[0];
+    } else if (!positional.empty()) {
+        throw UsageError("unexpected argument \"" + positional[0] + "\"");
+    }
+    return request;
+}
+
+TDeviceSettings ApplyOverrides(TDeviceSettings s, const CliRequest& r) {
+    s.ScanMatrixType = r.mode.value_or(s.ScanMatrixType);
+    s.Scanrate = r.scanrate.value_or(s.Scanrate);
+    s.ResponseCurve = r.curve.value_or(s.ResponseCurve);
+    if (r.channel)
+        s.MidiChannel = *r.channel - 1; // the list shows channels 1..16 at entries 0..15
+    s.Pot1Controller = r.pot1.value_or(s.Pot1Controller);
+    s.Pot2Controller = r.pot2.value_or(s.Pot2Controller);
+    s.Pot3Controller = r.pot3.value_or(s.Pot3Controller);
+    if (r.port)
+        s.PortIndex = *r.port;
+    return s;
+}
+
+std::string HelpText(const std::string& topic) {
+    const std::string values =
+        "Values come from zavezudoz.INI beside this program, as the window stored them, or:\n"
+        "  --settings FILE     another settings file (never written)\n"
+        "  --mode 0-2          scan matrix mode (0 changeover key contacts, 1 parallel key\n"
+        "                      contacts, 2 changeover stop contacts)\n"
+        "  --scanrate 0-16383  scan-rate slider position\n"
+        "  --curve 0-8         velocity curve\n"
+        "  --channel 1-16      MIDI channel\n"
+        "  --pot1 0-127, --pot2 0-127, --pot3 0-127\n"
+        "                      MIDI controller numbers of the three pots\n";
+    if (topic.empty())
+        return "dodoraz - sends the zerlan device its configuration, without a window.\n\n"
+               "Usage: dodoraz COMMAND [OPTIONS]\n\n"
+               "Commands:\n"
+               "  ports               list the MIDI output ports, numbered as in the window\n"
+               "  show                print the configuration message and the scan timing\n"
+               "  send                send the configuration message to a port\n"
+               "  export FILE.syx     write the configuration message as a .syx file\n\n"
+               "dodoraz COMMAND --help tells more. Exit status: 0 done, 1 MIDI failure,\n"
+               "2 wrong command line, 3 no such port, 4 file not written.\n\n"
+               "Examples:\n  dodoraz ports\n  dodoraz send --port-name zerlan --wait-for-port 30\n"
+               "  dodoraz export device.syx\n";
+    if (topic == "ports")
+        return "Usage: dodoraz ports\n\n"
+               "Lists the MIDI output ports as the window numbers them: index, a tab, the name.\n"
+               "Entry 0 is dodoraz's own virtual output, which a patchbay connects to the "
+               "device.\n\n"
+               "Example:\n  dodoraz ports\n";
+    if (topic == "show")
+        return "Usage: dodoraz show [OPTIONS]\n\n"
+               "Prints the 17-byte configuration message in hexadecimal and the scan timing.\n\n" +
+               values +
+               "\nExamples:\n  dodoraz show\n  dodoraz show --scanrate 11103 --channel 10\n";
+    if (topic == "send")
+        return "Usage: dodoraz send [OPTIONS]\n\n"
+               "Sends the configuration message and returns once the MIDI service has taken "
+               "it.\n\n" +
+               values +
+               "\nThe port is the one stored by the window (MIDIOutIDX), or:\n"
+               "  --port INDEX        an entry of `dodoraz ports`\n"
+               "  --port-name TEXT    a port's exact name, or a unique part of one (any case)\n"
+               "  --wait-for-port SECONDS\n"
+               "                      wait up to SECONDS for the port to appear (for boot "
+               "scripts)\n"
+               "\nExamples:\n  dodoraz send\n  dodoraz send --port-name \"USB MIDI\" --channel 2\n"
+               "  dodoraz send --port-name zerlan --wait-for-port 30\n";
+    if (topic == "export")
+        return "Usage: dodoraz export FILE.syx [OPTIONS]\n\n"
+               "Writes the 17 bytes of the configuration message as a standard .syx file, for\n"
+               "any MIDI tool to replay.\n\n" +
+               values + "\nExample:\n  dodoraz export organ.syx --mode 2\n";
+    return {};
+}

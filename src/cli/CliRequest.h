@@ -1,0 +1,38 @@
+#pragma once
+
+#include "config/DeviceSettings.h"
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// What one run of the command line asks for.
+struct CliRequest {
+    enum class Command { Ports, Show, Send, Export, Help };
+
+    Command command = Command::Help;
+    std::string helpTopic; // a command's name, or empty for the overview
+    std::optional<std::filesystem::path> settings;
+    std::optional<int> mode, scanrate, curve, channel, pot1, pot2, pot3; // channel is 1..16
+    std::optional<int> port;                                             // port list entry
+    std::optional<std::string> portName;
+    std::optional<int> waitSeconds;
+    std::filesystem::path exportFile;
+};
+
+// A command line that asks for something impossible; the text names the option and its range.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads the arguments after the program's name. Raises UsageError.
+CliRequest ParseCli(const std::vector<std::string>& args);
+
+// The stored settings with the request's options in place of their values.
+TDeviceSettings ApplyOverrides(TDeviceSettings settings, const CliRequest& request);
+
+// The help text of a command ("" for the overview); empty when there is no such command.
+std::string HelpText(const std::string& topic);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "midi/PortListControl.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// No port, or more than one, answers to what the command line asked for.
+class PortNotFound : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The port list without a window: entry k stands for device number k - 1.
+class PortEntries final : public PortListControl {
+public:
+    void AddEntry(const std::string& text) override { names_.push_back(text); }
+    void SelectEntry(int) override {}
+    int SelectedEntry() const override { return -1; }
+
+    const std::vector<std::string>& names() const { return names_; }
+
+    // "index<TAB>name" lines.
+    std::string table() const;
+    // The entry of that name: an exact name first, then a unique part of one in any letter case.
+    int find(const std::string& name) const;
+    // The entry itself, when the list has it.
+    int check(int entry) const;
+
+private:
+    std::string listing() const; // the table without its last line end, for error texts
+
+    std::vector<std::string> names_;
+};
