@@ -1,13 +1,24 @@
 // Test helper for a running X server: what a window manager and a screenshot tool would do.
 //   xhelper close WINDOW        send the window manager's close request (WM_DELETE_WINDOW)
 //   xhelper grab WINDOW FILE    save the window's pixels (WINDOW 0: the whole screen) as PNG
+//   xhelper launch-map NAME PROGRAM...
+//                               start PROGRAM, wait until a window called NAME is mapped, print
+//                               the milliseconds that took and the program's peak resident memory
+//                               (kB) then, and end the program with SIGTERM
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +39,50 @@ int closeRequest(Window window) {
     return ok ? 0 : 1;
 }
 
+long peakResidentKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+int launchMap(const char* name, char** program) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return 2;
+    // Top-level windows are children of the root: their mapping is reported to the root.
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, False);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execvp(program[0], program);
+        _exit(127);
+    }
+    for (;;) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type != MapNotify)
+            continue;
+        char* title = nullptr;
+        if (XFetchName(display, event.xmap.window, &title) && title) {
+            const bool match = std::strcmp(title, name) == 0;
+            XFree(title);
+            if (match)
+                break;
+        }
+    }
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const long kb = peakResidentKb(pid);
+    std::printf("%.1f %ld\n", ms, kb);
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    XCloseDisplay(display);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -40,6 +95,9 @@ int main(int argc, char* argv[]) {
             QGuiApplication::primaryScreen()->grabWindow(std::strtoul(argv[2], nullptr, 0));
         return pixels.save(QString::fromLocal8Bit(argv[3]), "PNG") ? 0 : 1;
     }
-    std::fprintf(stderr, "usage: xhelper close WINDOW | xhelper grab WINDOW FILE\n");
+    if (argc >= 4 && std::strcmp(argv[1], "launch-map") == 0)
+        return launchMap(argv[2], argv + 3);
+    std::fprintf(stderr,
+                 "usage: xhelper close WINDOW | grab WINDOW FILE | launch-map NAME PROGRAM...\n");
     return 2;
 }

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Runs the benchmarks and prints the README's table. Every figure is a median of repeated runs;
+# every target is a ratio against a reference measured in the same run.
+#   bash bench/run.sh [STARTS]     (STARTS: start-up runs per program, default 15)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+starts=${1:-15}
+bash scripts/build.sh >/dev/null
+b=build
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill -INT "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+
+# A private X server and JACK server, with one receiving device, as a user's desktop would have.
+display=":$((300 + RANDOM % 400))"
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
+export DISPLAY=$display JACK_DEFAULT_SERVER=dodoraz-bench JACK_NO_START_SERVER=1
+jackd --no-realtime -n dodoraz-bench -d dummy -r 48000 -p 256 >/dev/null 2>&1 & pids+=($!)
+jack_wait -w -t 10 >/dev/null 2>&1
+jack_midi_dump "zerlan MIDI" >/dev/null 2>&1 & pids+=($!)
+sleep 0.5
+
+# Start-up: process start to the window mapped, and peak resident memory then.
+cp "$b/src/app/zavezudoz" "$work/"
+printf '[MIDI I/O]\nMIDIOutIDX=1\n' > "$work/zavezudoz.INI"
+for _ in $(seq 1 "$starts"); do
+    "$b/tests/xhelper" launch-map "zerlan Settings utility" "$work/zavezudoz" >> "$work/app"
+    "$b/tests/xhelper" launch-map "bare window" "$b/bench/bare_window" >> "$work/bare"
+done
+app_ms=$(cut -d' ' -f1 "$work/app" | median); bare_ms=$(cut -d' ' -f1 "$work/bare" | median)
+app_kb=$(cut -d' ' -f2 "$work/app" | median); bare_kb=$(cut -d' ' -f2 "$work/bare" | median)
+
+# Send path: button down to hand-off, hand-off to arrival at a JACK receiver.
+read -r _ handoff_med handoff_p99 < <(QT_QPA_PLATFORM=offscreen "$b/bench/send_latency" 200 | grep handoff_us)
+read -r _ arrival_med arrival_p99 < <(QT_QPA_PLATFORM=offscreen "$b/bench/send_latency" 200 | grep arrival_us)
+period=$(QT_QPA_PLATFORM=offscreen "$b/bench/send_latency" 5 | awk '/period_us/ {print $2}')
+
+# Settings file beside 10 kB, 100 kB and 1 MB of other sections, against a plain copy.
+"$b/bench/settings_io" "$work" 21 > "$work/io"
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+echo "| measure | dodoraz | reference | ratio | target |"
+echo "|---|---|---|---|---|"
+echo "| start-up to window mapped (median of $starts) | ${app_ms} ms | bare Qt window ${bare_ms} ms | $(ratio "$app_ms" "$bare_ms") | ≤ 1.15 |"
+echo "| peak resident memory at that moment | ${app_kb} kB | bare Qt window ${bare_kb} kB | $(ratio "$app_kb" "$bare_kb") | ≤ 1.15 |"
+echo "| button down to message handed to the MIDI service (median / p99 of 200) | ${handoff_med} / ${handoff_p99} µs | 1 ms | $(ratio "$handoff_p99" 1000) | < 1 |"
+echo "| hand-off to arrival at a JACK receiver (median / p99 of 200) | ${arrival_med} / ${arrival_p99} µs | one JACK period ${period} µs | $(ratio "$arrival_p99" "$period") | ≤ 1 |"
+while read -r size settings copy; do
+    echo "| write + read the settings file in ${size} bytes of other keys (median of 21) | ${settings} µs | plain copy ${copy} µs | $(ratio "$settings" "$copy") | ≤ 3 |"
+done < "$work/io"

@@ -1,0 +1,117 @@
+// The send path through the real window and the real JACK path: from the send button going down
+// to the message handed to the MIDI service (the moment the send action starts its pause), and
+// from there to the message arriving at a JACK receiver. Prints medians and 99th percentiles.
+// Needs a running JACK server (JACK_DEFAULT_SERVER) and QT_QPA_PLATFORM=offscreen.
+#include "app/MainUnit.h"
+#include "app/PortComboBox.h"
+#include "app/SpeedButton.h"
+#include "midi/RtMidiSystem.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <vector>
+
+namespace {
+
+// A JACK client with one MIDI input: notes the JACK clock when a message arrives.
+struct Receiver {
+    jack_client_t* client = nullptr;
+    jack_port_t* port = nullptr;
+    std::atomic<jack_time_t> arrived{0};
+
+    static int process(jack_nframes_t frames, void* self) {
+        auto& r = *static_cast<Receiver*>(self);
+        void* buffer = jack_port_get_buffer(r.port, frames);
+        const jack_nframes_t count = jack_midi_get_event_count(buffer);
+        for (jack_nframes_t i = 0; i < count; ++i) {
+            jack_midi_event_t event;
+            if (jack_midi_event_get(&event, buffer, i) == 0 && event.size == 17)
+                r.arrived = jack_get_time(); // the moment the bytes are in the receiver's hands
+        }
+        return 0;
+    }
+};
+
+double percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    const int sends = argc > 1 ? std::atoi(argv[1]) : 200;
+
+    Receiver receiver;
+    receiver.client = jack_client_open("bench-receiver", JackNoStartServer, nullptr);
+    if (!receiver.client) {
+        std::fprintf(stderr, "no JACK server\n");
+        return 2;
+    }
+    receiver.port =
+        jack_port_register(receiver.client, "input", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    jack_set_process_callback(receiver.client, &Receiver::process, &receiver);
+    jack_activate(receiver.client);
+    const double periodUs =
+        1e6 * jack_get_buffer_size(receiver.client) / jack_get_sample_rate(receiver.client);
+
+    std::chrono::steady_clock::time_point pressed;
+    double handoffUs = 0;
+    jack_time_t handoffJack = 0;
+    WindowServices services = WindowServices::System();
+    services.sleep = [&](int) { // the send action pauses right after the hand-off
+        handoffUs =
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - pressed)
+                .count();
+        handoffJack = jack_get_time();
+    };
+    services.beep = [] {
+    };
+    services.showError = [](const QString& message) {
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+    };
+    services.settingsPath = [] {
+        return std::filesystem::path("/nonexistent/zavezudoz.INI");
+    };
+
+    RtMidiSystem midi("dodoraz-bench", RtMidiSystem::Service::Jack);
+    TMainUnit window(midi, services);
+    window.show();
+    const int entry = window.MIDIOutCombo->findText(QStringLiteral("bench-receiver:input"));
+    window.MIDIOutCombo->setCurrentIndex(entry); // a user's pick: switches the port
+
+    std::vector<double> handoffs, arrivals;
+    for (int i = 0; i < sends; ++i) {
+        receiver.arrived = 0;
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10),
+                          window.SendBtn->mapToGlobal(QPointF(10, 10)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        pressed = std::chrono::steady_clock::now();
+        QApplication::sendEvent(window.SendBtn, &press);
+        handoffs.push_back(handoffUs);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (receiver.arrived == 0 && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (receiver.arrived == 0) {
+            std::fprintf(stderr, "message %d did not arrive\n", i);
+            return 1;
+        }
+        arrivals.push_back(static_cast<double>(receiver.arrived - handoffJack));
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10),
+                            window.SendBtn->mapToGlobal(QPointF(10, 10)), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(window.SendBtn, &release);
+    }
+    std::printf("handoff_us %.1f %.1f\narrival_us %.1f %.1f\nperiod_us %.1f\n",
+                percentile(handoffs, 0.5), percentile(handoffs, 0.99), percentile(arrivals, 0.5),
+                percentile(arrivals, 0.99), periodUs);
+    jack_client_close(receiver.client);
+    return 0;
+}
