@@ -37,11 +37,14 @@ for _ in $(seq 1 "$starts"); do
 done
 app_ms=$(cut -d' ' -f1 "$work/app" | median); bare_ms=$(cut -d' ' -f1 "$work/bare" | median)
 app_kb=$(cut -d' ' -f2 "$work/app" | median); bare_kb=$(cut -d' ' -f2 "$work/bare" | median)
+# The JACK server's graph is shared memory that every client maps; it is the server's, not ours.
+app_own=$(awk '{print $2 - $3}' "$work/app" | median); bare_own=$(awk '{print $2 - $3}' "$work/bare" | median)
 
 # Send path: button down to hand-off, hand-off to arrival at a JACK receiver.
-read -r _ handoff_med handoff_p99 < <(QT_QPA_PLATFORM=offscreen "$b/bench/send_latency" 200 | grep handoff_us)
-read -r _ arrival_med arrival_p99 < <(QT_QPA_PLATFORM=offscreen "$b/bench/send_latency" 200 | grep arrival_us)
-period=$(QT_QPA_PLATFORM=offscreen "$b/bench/send_latency" 5 | awk '/period_us/ {print $2}')
+QT_QPA_PLATFORM=offscreen "$b/bench/send_latency" 200 > "$work/send"
+read -r _ handoff_med handoff_p99 < <(grep handoff_us "$work/send")
+read -r _ arrival_med arrival_p99 < <(grep arrival_us "$work/send")
+period=$(awk '/period_us/ {print $2}' "$work/send")
 
 # Settings file beside 10 kB, 100 kB and 1 MB of other sections, against a plain copy.
 "$b/bench/settings_io" "$work" 21 > "$work/io"
@@ -51,6 +54,7 @@ echo "| measure | dodoraz | reference | ratio | target |"
 echo "|---|---|---|---|---|"
 echo "| start-up to window mapped (median of $starts) | ${app_ms} ms | bare Qt window ${bare_ms} ms | $(ratio "$app_ms" "$bare_ms") | ≤ 1.15 |"
 echo "| peak resident memory at that moment | ${app_kb} kB | bare Qt window ${bare_kb} kB | $(ratio "$app_kb" "$bare_kb") | ≤ 1.15 |"
+echo "| the same, less shared memory (the JACK server's graph) | ${app_own} kB | bare Qt window ${bare_own} kB | $(ratio "$app_own" "$bare_own") | ≤ 1.15 |"
 echo "| button down to message handed to the MIDI service (median / p99 of 200) | ${handoff_med} / ${handoff_p99} µs | 1 ms | $(ratio "$handoff_p99" 1000) | < 1 |"
 echo "| hand-off to arrival at a JACK receiver (median / p99 of 200) | ${arrival_med} / ${arrival_p99} µs | one JACK period ${period} µs | $(ratio "$arrival_p99" "$period") | ≤ 1 |"
 while read -r size settings copy; do

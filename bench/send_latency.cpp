@@ -13,8 +13,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <jack/jack.h>
 #include <jack/midiport.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -90,6 +92,9 @@ int main(int argc, char* argv[]) {
     std::vector<double> handoffs, arrivals;
     for (int i = 0; i < sends; ++i) {
         receiver.arrived = 0;
+        // Press at any point of the JACK period, not in step with the last arrival.
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(std::rand() % static_cast<int>(periodUs)));
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10),
                           window.SendBtn->mapToGlobal(QPointF(10, 10)), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);

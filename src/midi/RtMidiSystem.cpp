@@ -7,7 +7,10 @@
 #include <jack/jack.h>
 #endif
 
+#include <QObject>
+#include <QTimer>
 #include <atomic>
+#include <iostream>
 #include <optional>
 #include <utility>
 
@@ -44,8 +47,25 @@ struct JackClientClose {
     void operator()(jack_client_t* client) const { jack_client_close(client); }
 };
 using JackClient = std::unique_ptr<jack_client_t, JackClientClose>;
+
+// Sends std::cerr nowhere while it lives.
+class QuietCerr {
+public:
+    QuietCerr()
+        : saved_(std::cerr.rdbuf(nullptr)) {}
+    ~QuietCerr() {
+        std::cerr.rdbuf(saved_);
+        std::cerr.clear();
+    }
+    QuietCerr(const QuietCerr&) = delete;
+    QuietCerr& operator=(const QuietCerr&) = delete;
+
+private:
+    std::streambuf* saved_;
+};
 #else
 void silenceLibraries() {}
+struct QuietCerr {};
 #endif
 
 } // namespace
@@ -63,34 +83,12 @@ struct RtMidiSystem::Impl {
     JackClient watcher;
 #endif
     std::atomic<bool> serviceGone{false};
+    QObject context; // on the owning thread: deferred work runs there
 
     static void onError(RtMidiError::Type, const std::string& text, void* self) {
         auto& impl = *static_cast<Impl*>(self);
         if (!impl.error)
             impl.error = text;
-    }
-
-    // Which API to use, probed without RtMidi so that nothing is printed when a service is missing.
-    std::optional<RtMidi::Api> availableApi() {
-#if defined(__linux__)
-        snd_seq_t* seq = nullptr;
-        if (service == Service::Automatic &&
-            snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) == 0) {
-            snd_seq_close(seq);
-            return RtMidi::LINUX_ALSA;
-        }
-        jack_status_t status{};
-        const std::string name = clientName + " monitor";
-        watcher.reset(jack_client_open(name.c_str(), JackNoStartServer, &status));
-        if (!watcher)
-            return std::nullopt;
-        serviceGone = false;
-        jack_on_shutdown(
-            watcher.get(), [](void* self) { static_cast<Impl*>(self)->serviceGone = true; }, this);
-        return RtMidi::UNIX_JACK;
-#else
-        return RtMidi::UNSPECIFIED;
-#endif
     }
 
     // Connects to the service on first use, again after it was missing, and after it went away.
@@ -99,16 +97,49 @@ struct RtMidiSystem::Impl {
             dropService();
         if (out)
             return true;
-        const std::optional<RtMidi::Api> api = availableApi();
-        if (!api)
-            return false;
+        RtMidi::Api api = RtMidi::UNSPECIFIED;
+#if defined(__linux__)
+        snd_seq_t* seq = nullptr;
+        api = RtMidi::UNIX_JACK;
+        if (service == Service::Automatic &&
+            snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) == 0) {
+            snd_seq_close(seq);
+            api = RtMidi::LINUX_ALSA;
+        }
+#endif
         try {
-            out = std::make_unique<RtMidiOut>(*api, clientName);
-            out->setErrorCallback(&Impl::onError, this);
+            const QuietCerr quiet; // RtMidi writes there until it has our error callback
+            out = std::make_unique<RtMidiOut>(api, clientName);
         } catch (const RtMidiError&) {
             out.reset();
+            return false;
         }
-        return out != nullptr;
+        out->setErrorCallback(&Impl::onError, this);
+        if (api == RtMidi::UNIX_JACK) {
+            // RtMidi keeps its JACK object without a server; asking it tells whether there is one.
+            if (!run([&] { (void)out->getPortCount(); }).isOk()) {
+                out.reset();
+                return false;
+            }
+            // The watcher is one more JACK client: open it once the window's thread is idle, so
+            // that it does not lengthen the start.
+            QTimer::singleShot(0, &context, [this] { openWatcher(); });
+        }
+        return true;
+    }
+
+    void openWatcher() {
+#if defined(__linux__)
+        if (!out || watcher)
+            return;
+        jack_status_t status{};
+        const std::string name = clientName + " monitor";
+        watcher.reset(jack_client_open(name.c_str(), JackNoStartServer, &status));
+        if (watcher)
+            jack_on_shutdown(
+                watcher.get(), [](void* self) { static_cast<Impl*>(self)->serviceGone = true; },
+                this);
+#endif
     }
 
     // Forgets the connection to a service that has gone; a port that was open counts as closed.

@@ -12,14 +12,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view Blanks = " \t";
 constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
 
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
 std::string_view trim(std::string_view s) {
-    const std::size_t first = s.find_first_not_of(Blanks);
-    if (first == std::string_view::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(Blanks) - first + 1);
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
 }
 
 bool sameName(std::string_view a, std::string_view b) {
@@ -32,11 +36,20 @@ bool sameName(std::string_view a, std::string_view b) {
 
 // "[name]" (the closing bracket may be missing): the name, else nothing.
 std::optional<std::string_view> sectionName(std::string_view line) {
+    std::size_t first = 0;
+    while (first < line.size() && isBlank(line[first]))
+        ++first;
+    if (first == line.size() || line[first] != '[')
+        return std::nullopt; // most lines: no need to trim them
     const std::string_view t = trim(line);
     if (!t.starts_with('['))
         return std::nullopt;
     return trim(t.substr(1, t.find(']') == std::string_view::npos ? std::string_view::npos
                                                                   : t.find(']') - 1));
+}
+
+std::string keyLine(std::string_view key, std::string_view value) {
+    return std::string(trim(key)) + "=" + std::string(value);
 }
 
 bool isComment(std::string_view line) {
@@ -163,33 +176,46 @@ void IniFile::load() {
     unreadable_ = exists && !data;
     if (!data)
         return;
-    std::string_view rest = *data;
+    data_ = std::move(*data);
+    std::string_view rest = data_;
     if (rest.starts_with(Utf8Bom)) {
         bom_ = Utf8Bom;
         rest.remove_prefix(Utf8Bom.size());
     }
     while (!rest.empty()) {
-        const std::size_t cut = rest.find_first_of("\r\n");
-        if (cut == std::string_view::npos) {
-            lines_.push_back({std::string(rest), ""});
+        // A plain scan: find_first_of calls memchr once per character here.
+        const std::size_t cut = static_cast<std::size_t>(
+            std::find_if(rest.begin(), rest.end(), [](char c) { return c == '\r' || c == '\n'; }) -
+            rest.begin());
+        if (cut == rest.size()) {
+            lines_.push_back({rest, {}});
             break;
         }
         const std::size_t endLength = rest.substr(cut).starts_with("\r\n") ? 2 : 1;
-        lines_.push_back(
-            {std::string(rest.substr(0, cut)), std::string(rest.substr(cut, endLength))});
+        lines_.push_back({rest.substr(0, cut), rest.substr(cut, endLength)});
         rest.remove_prefix(cut + endLength);
     }
 }
 
+std::string_view IniFile::own(std::string text) {
+    owned_.push_back(std::move(text));
+    return owned_.back();
+}
+
 std::optional<IniFile::KeyPlace> IniFile::find(std::string_view section,
                                                std::string_view key) const {
-    const auto header = std::find_if(lines_.begin(), lines_.end(), [&](const Line& l) {
-        const auto name = sectionName(l.text);
-        return name && sameName(*name, section);
-    });
-    if (header == lines_.end())
+    // The section headers, found in one pass and kept until lines are added.
+    if (!headers_) {
+        headers_.emplace();
+        for (std::size_t i = 0; i < lines_.size(); ++i)
+            if (const auto name = sectionName(lines_[i].text))
+                headers_->push_back({std::string(*name), i});
+    }
+    const auto header = std::find_if(headers_->begin(), headers_->end(),
+                                     [&](const Header& h) { return sameName(h.name, section); });
+    if (header == headers_->end())
         return std::nullopt;
-    KeyPlace place{static_cast<std::size_t>(header - lines_.begin()), std::nullopt, 0};
+    KeyPlace place{header->line, std::nullopt, 0};
     place.insertAt = place.section + 1;
     for (std::size_t i = place.section + 1; i < lines_.size() && !sectionName(lines_[i].text);
          ++i) {
@@ -208,8 +234,8 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key) 
     const auto place = find(trim(section), trim(key));
     if (!place || !place->key)
         return {};
-    const std::string& line = lines_[*place->key].text;
-    std::string_view value = trim(std::string_view(line).substr(line.find('=') + 1));
+    const std::string_view line = lines_[*place->key].text;
+    std::string_view value = trim(line.substr(line.find('=') + 1));
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front())
         value = value.substr(1, value.size() - 2);
@@ -218,7 +244,7 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key) 
 
 // The line end for a line inserted at `pos`: that of the line before it, so that the new line
 // cannot join with the next one into a CRLF; else the file's first; else the platform's.
-std::string IniFile::lineEnd(std::size_t pos) const {
+std::string_view IniFile::lineEnd(std::size_t pos) const {
     if (pos > 0 && pos <= lines_.size() && !lines_[pos - 1].end.empty())
         return lines_[pos - 1].end;
     for (const Line& l : lines_)
@@ -234,15 +260,15 @@ std::string IniFile::lineEnd(std::size_t pos) const {
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     load();
     dirty_ = true;
-    const std::string keyLine = std::string(trim(key)) + "=" + std::string(value);
     const auto place = find(trim(section), trim(key));
     if (place && place->key) {
         // Keep the key's spelling and the blanks after "=", replace the value.
-        std::string& line = lines_[*place->key].text;
-        const std::size_t eq = line.find('=');
-        const std::size_t valueStart =
-            std::min(line.find_first_not_of(Blanks, eq + 1), line.size());
-        line = line.substr(0, valueStart) + std::string(value);
+        const std::string_view line = lines_[*place->key].text;
+        std::size_t valueStart = line.find('=') + 1;
+        while (valueStart < line.size() && isBlank(line[valueStart]))
+            ++valueStart;
+        lines_[*place->key].text =
+            own(std::string(line.substr(0, valueStart)) + std::string(value));
         return;
     }
     const auto terminateLast = [&] {
@@ -252,21 +278,30 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     if (place) {
         if (place->insertAt == lines_.size())
             terminateLast();
-        const std::string end = lineEnd(place->insertAt);
+        const std::string_view end = lineEnd(place->insertAt);
+        headers_.reset();
         lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(place->insertAt),
-                      Line{keyLine, end});
+                      Line{own(keyLine(key, value)), end});
         return;
     }
     terminateLast();
-    const std::string end = lineEnd(lines_.size());
-    lines_.push_back({"[" + std::string(trim(section)) + "]", end});
-    lines_.push_back({keyLine, end});
+    const std::string_view end = lineEnd(lines_.size());
+    headers_.reset();
+    lines_.push_back({own("[" + std::string(trim(section)) + "]"), end});
+    lines_.push_back({own(keyLine(key, value)), end});
 }
 
 std::string IniFile::content() const {
-    std::string data = bom_;
+    std::size_t size = bom_.size();
     for (const Line& l : lines_)
-        data += l.text + l.end;
+        size += l.text.size() + l.end.size();
+    std::string data;
+    data.reserve(size);
+    data += bom_;
+    for (const Line& l : lines_) {
+        data += l.text;
+        data += l.end;
+    }
     return data;
 }
 

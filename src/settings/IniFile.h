@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,6 +16,9 @@
 class IniFile {
 public:
     explicit IniFile(std::filesystem::path path);
+    // Lines are views into the file's bytes held here: not to be copied or moved.
+    IniFile(const IniFile&) = delete;
+    IniFile& operator=(const IniFile&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
 
@@ -33,8 +37,8 @@ public:
 
 private:
     struct Line {
-        std::string text; // without its line end
-        std::string end;  // "\r\n", "\n", "\r" or "" (last line without one)
+        std::string_view text; // without its line end: into data_ or owned_
+        std::string_view end;  // "\r\n", "\n", "\r" or "" (last line without one)
     };
     struct KeyPlace {
         std::size_t section; // line of the section header
@@ -44,7 +48,8 @@ private:
 
     void load();
     std::optional<KeyPlace> find(std::string_view section, std::string_view key) const;
-    std::string lineEnd(std::size_t pos) const;
+    std::string_view lineEnd(std::size_t pos) const;
+    std::string_view own(std::string text);
     std::string content() const;
 
     std::filesystem::path path_;
@@ -52,5 +57,12 @@ private:
     bool unreadable_ = false; // exists but could not be read: never overwrite it
     bool dirty_ = false;
     std::string bom_;
+    std::string data_;              // the file as read
+    std::deque<std::string> owned_; // lines written since; a deque keeps their places
     std::vector<Line> lines_;
+    struct Header {
+        std::string name;
+        std::size_t line;
+    };
+    mutable std::optional<std::vector<Header>> headers_; // section headers in file order
 };

@@ -110,6 +110,7 @@ private slots:
         TMidiOutput out(sys);
         VectorPortList list;
         BuildPortList(out, list);
+        QCoreApplication::processEvents(); // the idle moment in which the server watch starts
         SwitchPort(out, 1);
         const std::size_t before = jack->received().size();
         send(out);

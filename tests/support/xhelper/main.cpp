@@ -3,8 +3,8 @@
 //   xhelper grab WINDOW FILE    save the window's pixels (WINDOW 0: the whole screen) as PNG
 //   xhelper launch-map NAME PROGRAM...
 //                               start PROGRAM, wait until a window called NAME is mapped, print
-//                               the milliseconds that took and the program's peak resident memory
-//                               (kB) then, and end the program with SIGTERM
+//                               the milliseconds that took, the program's peak resident memory and
+//                               its shared memory then (kB), and end the program with SIGTERM
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -39,11 +39,12 @@ int closeRequest(Window window) {
     return ok ? 0 : 1;
 }
 
-long peakResidentKb(pid_t pid) {
+// A field of /proc/PID/status in kB, -1 when missing.
+long statusKb(pid_t pid, const std::string& field) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
+        if (line.rfind(field + ":", 0) == 0)
+            return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
     return -1;
 }
 
@@ -75,8 +76,8 @@ int launchMap(const char* name, char** program) {
     }
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    const long kb = peakResidentKb(pid);
-    std::printf("%.1f %ld\n", ms, kb);
+    // Peak resident memory, and the part of it that is shared memory (the JACK server's graph).
+    std::printf("%.1f %ld %ld\n", ms, statusKb(pid, "VmHWM"), statusKb(pid, "RssShmem"));
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
     XCloseDisplay(display);
