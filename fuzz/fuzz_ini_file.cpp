@@ -89,9 +89,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     values = {raw[0], raw[1], raw[2], raw[3], raw[4], raw[5], raw[6], raw[7]};
     const std::string old(reinterpret_cast<const char*>(data) + 32, size - 32);
 
-    static const std::string path =
-        (access("/dev/shm", W_OK) == 0 ? std::string("/dev/shm") : std::string("/tmp")) +
-        "/dodoraz-fuzz-" + std::to_string(getpid()) + ".INI";
+    // One file per process, removed when the fuzzer exits.
+    static const struct TempPath {
+        std::string path =
+            (access("/dev/shm", W_OK) == 0 ? std::string("/dev/shm") : std::string("/tmp")) +
+            "/dodoraz-fuzz-" + std::to_string(getpid()) + ".INI";
+        ~TempPath() { std::remove(path.c_str()); }
+    } temp;
+    const std::string& path = temp.path;
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(old.data(), static_cast<std::streamsize>(old.size()));
