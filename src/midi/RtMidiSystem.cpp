@@ -12,6 +12,7 @@
 #include <atomic>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <utility>
 
 const char* const RtMidiSystem::VirtualPortDescription =
@@ -48,25 +49,28 @@ struct JackClientClose {
 };
 using JackClient = std::unique_ptr<jack_client_t, JackClientClose>;
 
-// Sends std::cerr nowhere while it lives.
-class QuietCerr {
+#else
+void silenceLibraries() {}
+#endif
+
+// Takes what is written to std::cerr while it lives.
+class CerrCapture {
 public:
-    QuietCerr()
-        : saved_(std::cerr.rdbuf(nullptr)) {}
-    ~QuietCerr() {
+    CerrCapture()
+        : saved_(std::cerr.rdbuf(text_.rdbuf())) {}
+    ~CerrCapture() {
         std::cerr.rdbuf(saved_);
         std::cerr.clear();
     }
-    QuietCerr(const QuietCerr&) = delete;
-    QuietCerr& operator=(const QuietCerr&) = delete;
+    CerrCapture(const CerrCapture&) = delete;
+    CerrCapture& operator=(const CerrCapture&) = delete;
+
+    std::string text() const { return text_.str(); }
 
 private:
+    std::ostringstream text_;
     std::streambuf* saved_;
 };
-#else
-void silenceLibraries() {}
-struct QuietCerr {};
-#endif
 
 } // namespace
 
@@ -107,20 +111,24 @@ struct RtMidiSystem::Impl {
             api = RtMidi::LINUX_ALSA;
         }
 #endif
+        std::string complaint;
         try {
-            const QuietCerr quiet; // RtMidi writes there until it has our error callback
+            // RtMidi reports to std::cerr until it has our error callback; a JACK object that
+            // found no server only says so there, and must go at once (each retry of it would
+            // leave its buffers behind).
+            const CerrCapture capture;
             out = std::make_unique<RtMidiOut>(api, clientName);
+            complaint = capture.text();
         } catch (const RtMidiError&) {
+            out.reset();
+            return false;
+        }
+        if (!complaint.empty()) {
             out.reset();
             return false;
         }
         out->setErrorCallback(&Impl::onError, this);
         if (api == RtMidi::UNIX_JACK) {
-            // RtMidi keeps its JACK object without a server; asking it tells whether there is one.
-            if (!run([&] { (void)out->getPortCount(); }).isOk()) {
-                out.reset();
-                return false;
-            }
             // The watcher is one more JACK client: open it once the window's thread is idle, so
             // that it does not lengthen the start.
             QTimer::singleShot(0, &context, [this] { openWatcher(); });

@@ -55,7 +55,7 @@ private slots:
     void jackKilledWhileRunning() {
         AppUnderTest app(*x, jack->environment());
         app.writeSettings("[MIDI I/O]\nMIDIOutIDX=1\n");
-        QVERIFY(app.start());
+        QVERIFY2(app.start(), app.diagnosis().constData());
         QVERIFY(app.pressSend("1"));
         QCOMPARE(jack->waitForMessages(1, "receiverA").size(), std::size_t(1));
 
@@ -111,7 +111,7 @@ private slots:
         QTRY_VERIFY(jack->ports().filter("dodoraz").isEmpty()); // the last run's ports are gone
         AppUnderTest app(*x, jack->environment());
         app.writeSettings(content);
-        QVERIFY(app.start());
+        QVERIFY2(app.start(), app.diagnosis().constData());
         const std::size_t before = jack->received("receiverA").size();
         QVERIFY(jack->waitForPort("dodoraz:virtual output"));
         QVERIFY(jack->connect("dodoraz:virtual output", "receiverA:input"));
@@ -142,7 +142,7 @@ private slots:
         QVERIFY(inside.open(QIODevice::WriteOnly));
         inside.write("mine");
         inside.close();
-        QVERIFY(app.start());
+        QVERIFY2(app.start(), app.diagnosis().constData());
         QVERIFY(app.requestClose());
         QVERIFY(app.dismissBox(app.waitForBox()));
         QCOMPARE(app.process.state(), QProcess::Running);

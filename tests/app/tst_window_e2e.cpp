@@ -48,7 +48,7 @@ private slots:
     }
 
     void windowCaption() {
-        QVERIFY(app->start());
+        QVERIFY2(app->start(), app->diagnosis().constData());
         QCOMPARE(x->xdotool({"getwindowname", app->window}).out, AppUnderTest::MainTitle);
     }
 
@@ -86,7 +86,7 @@ private slots:
 
     void readOnlySettingsRefuseTheClose() {
         const QByteArray before = app->readSettings();
-        QVERIFY(app->start());
+        QVERIFY2(app->start(), app->diagnosis().constData());
         QVERIFY(QFile::setPermissions(app->settingsPath(),
                                       QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         QVERIFY(app->requestClose());
@@ -108,7 +108,7 @@ private slots:
     // A logoff or shutdown ends the program without writing, and its port goes away with it.
     void terminationWritesNothing() {
         const QByteArray before = app->readSettings();
-        QVERIFY(app->start());
+        QVERIFY2(app->start(), app->diagnosis().constData());
         QVERIFY(app->keys({"Up"})); // changes the port in the window only
         app->terminate();
         QVERIFY(app->finishedCleanly());

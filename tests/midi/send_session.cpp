@@ -17,7 +17,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const int sends = argc > 1 ? std::atoi(argv[1]) : 1000;
 
-    JackServer jack;
+    JackServer jack(true);
     QString why;
     if (!jack.start(why) || !jack.startReceiver()) {
         std::fprintf(stderr, "no JACK server: %s\n", qPrintable(why));

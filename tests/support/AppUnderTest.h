@@ -57,6 +57,13 @@ public:
         return !found.isEmpty();
     }
 
+    // What the program said and how it stands, for a failure's message.
+    QByteArray diagnosis() {
+        return "state " + QByteArray::number(process.state()) + ", exit " +
+               QByteArray::number(process.exitCode()) + ": " +
+               process.readAllStandardError().left(4000);
+    }
+
     bool waitForMainWindow() {
         window = x_.waitForWindow(MainTitle);
         return !window.isEmpty();

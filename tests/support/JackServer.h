@@ -19,7 +19,10 @@
 // jack_midi_dump as the receiving device. Everything started here is stopped by the destructor.
 class JackServer {
 public:
-    JackServer() = default;
+    // synchronous: the server waits for every client in each cycle (up to 5 s), so that a client
+    // slowed down by valgrind loses no message; otherwise JACK's usual asynchronous mode.
+    explicit JackServer(bool synchronous = false)
+        : synchronous_(synchronous) {}
     ~JackServer() { stop(); }
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
@@ -50,7 +53,8 @@ public:
         for (int slot = 0; slot < 6; ++slot) {
             name_ = QStringLiteral("dodoraz-test-%1").arg(slot);
             // Tests running side by side each hold the lock of their name while they use it.
-            lock_ = std::make_unique<QLockFile>(QDir::temp().filePath(name_ + QStringLiteral(".lock")));
+            lock_ =
+                std::make_unique<QLockFile>(QDir::temp().filePath(name_ + QStringLiteral(".lock")));
             if (!lock_->tryLock(0))
                 continue;
             if (run(QStringLiteral("jack_wait"), {QStringLiteral("-c")}).trimmed() == "running")
@@ -169,11 +173,14 @@ private:
     bool startOn(QString& why) {
         server_.setProcessEnvironment(environment());
         server_.setProcessChannelMode(QProcess::MergedChannels);
-        server_.start(QStringLiteral("jackd"),
-                      {QStringLiteral("--no-realtime"), QStringLiteral("--sync"),
-                       QStringLiteral("--timeout"), QStringLiteral("5000"), QStringLiteral("-n"),
-                       name_, QStringLiteral("-d"), QStringLiteral("dummy"), QStringLiteral("-r"),
-                       QStringLiteral("48000"), QStringLiteral("-p"), QStringLiteral("256")});
+        QStringList args{QStringLiteral("--no-realtime")};
+        if (synchronous_)
+            args << QStringLiteral("--sync") << QStringLiteral("--timeout")
+                 << QStringLiteral("5000");
+        args << QStringLiteral("-n") << name_ << QStringLiteral("-d") << QStringLiteral("dummy")
+             << QStringLiteral("-r") << QStringLiteral("48000") << QStringLiteral("-p")
+             << QStringLiteral("256");
+        server_.start(QStringLiteral("jackd"), args);
         if (!server_.waitForStarted(5000)) {
             why = QStringLiteral("jackd did not start: ") + server_.errorString();
             return false;
@@ -207,6 +214,7 @@ private:
     };
     std::map<QString, std::unique_ptr<Receiver>> receivers_;
     std::unique_ptr<QLockFile> lock_;
+    bool synchronous_;
 };
 
 // In CI a missing JACK is a failure, elsewhere a reason to skip.

@@ -73,7 +73,7 @@ public:
     }
 
     // The first window whose name is exactly `name`, waiting up to ms for it; empty when none.
-    QString waitForWindow(const QString& name, int ms = 10000) const {
+    QString waitForWindow(const QString& name, int ms = 30000) const {
         const QDeadlineTimer deadline(ms);
         do {
             const Result r =
