@@ -177,8 +177,8 @@ std::string HelpText(const std::string& topic) {
                "  --port INDEX        an entry of `dodoraz ports`\n"
                "  --port-name TEXT    a port's exact name, or a unique part of one (any case)\n"
                "  --wait-for-port SECONDS\n"
-               "                      wait up to SECONDS for the port to appear (for boot "
-               "scripts)\n"
+               "                      wait up to SECONDS for the port to appear, then half a\n"
+               "                      second more for it to settle (for boot scripts)\n"
                "\nExamples:\n  dodoraz send\n  dodoraz send --port-name \"USB MIDI\" --channel 2\n"
                "  dodoraz send --port-name zerlan --wait-for-port 30\n";
     if (topic == "export")

@@ -86,11 +86,14 @@ int send(const CliRequest& request) {
     // The port: by name, by index, or the window's stored entry; waited for when asked.
     const QDeadlineTimer deadline(std::chrono::seconds(request.waitSeconds.value_or(0)));
     int entry = -1;
-    for (;;) {
+    for (bool waited = false;; waited = true) {
         const PortEntries entries = listPorts(system);
         try {
             entry = request.portName ? entries.find(*request.portName)
                                      : entries.check(settings.PortIndex);
+            // A port that has just appeared may belong to a program or device still starting.
+            if (waited)
+                QThread::msleep(500);
             break;
         } catch (const PortNotFound&) {
             if (deadline.hasExpired())

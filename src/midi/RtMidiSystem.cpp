@@ -9,10 +9,13 @@
 
 #include <QObject>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <iostream>
 #include <optional>
 #include <sstream>
+#include <thread>
 #include <utility>
 
 const char* const RtMidiSystem::VirtualPortDescription =
@@ -87,6 +90,9 @@ struct RtMidiSystem::Impl {
     JackClient watcher;
 #endif
     std::atomic<bool> serviceGone{false};
+    bool jack = false; // the service is a JACK server
+    std::chrono::steady_clock::time_point lastSend;
+    std::chrono::steady_clock::duration drainTime = std::chrono::milliseconds(100); // until known
     QObject context; // on the owning thread: deferred work runs there
 
     static void onError(RtMidiError::Type, const std::string& text, void* self) {
@@ -128,7 +134,8 @@ struct RtMidiSystem::Impl {
             return false;
         }
         out->setErrorCallback(&Impl::onError, this);
-        if (api == RtMidi::UNIX_JACK) {
+        jack = api == RtMidi::UNIX_JACK;
+        if (jack) {
             // The watcher is one more JACK client: open it once the window's thread is idle, so
             // that it does not lengthen the start.
             QTimer::singleShot(0, &context, [this] { openWatcher(); });
@@ -143,11 +150,26 @@ struct RtMidiSystem::Impl {
         jack_status_t status{};
         const std::string name = clientName + " monitor";
         watcher.reset(jack_client_open(name.c_str(), JackNoStartServer, &status));
-        if (watcher)
-            jack_on_shutdown(
-                watcher.get(), [](void* self) { static_cast<Impl*>(self)->serviceGone = true; },
-                this);
+        if (!watcher)
+            return;
+        jack_on_shutdown(
+            watcher.get(), [](void* self) { static_cast<Impl*>(self)->serviceGone = true; }, this);
+        // A message leaves our port in the next cycle and reaches the next client one cycle
+        // later (JACK's asynchronous mode): a port closed sooner would lose it. Allow twice that.
+        const double periodUs = 1e6 * jack_get_buffer_size(watcher.get()) /
+                                std::max<jack_nframes_t>(1, jack_get_sample_rate(watcher.get()));
+        drainTime = std::chrono::microseconds(static_cast<long>(4 * periodUs)) +
+                    std::chrono::milliseconds(20); // cycles run late on a busy machine
 #endif
+    }
+
+    // Waits until the last message sent has left the port, before the port goes.
+    void letLastMessageLeave() {
+        if (!jack || lastSend == std::chrono::steady_clock::time_point{})
+            return; // nothing sent on this connection
+        if (!watcher)
+            openWatcher(); // tells the period
+        std::this_thread::sleep_until(lastSend + drainTime);
     }
 
     // Forgets the connection to a service that has gone; a port that was open counts as closed.
@@ -242,6 +264,7 @@ MidiStatus RtMidiSystem::close(Handle handle) {
     }
     if (handle == 0 || handle != impl_->openHandle)
         return MidiStatus::failed(InvalidHandleText);
+    impl_->letLastMessageLeave();
     MidiStatus status = impl_->run([&] { impl_->out->closePort(); });
     if (status.isOk())
         impl_->openHandle = 0;
@@ -258,7 +281,10 @@ MidiStatus RtMidiSystem::sendLong(Handle handle, std::span<const std::uint8_t> b
         return MidiStatus::failed(InvalidHandleText);
     MidiStatus status = impl_->run([&] { impl_->out->sendMessage(bytes.data(), bytes.size()); });
     // RtMidi has copied the bytes into the service's own queue by now.
-    if (status.isOk() && done)
-        done();
+    if (status.isOk()) {
+        impl_->lastSend = std::chrono::steady_clock::now();
+        if (done)
+            done();
+    }
     return status;
 }

@@ -47,8 +47,12 @@ int main(int argc, char* argv[]) {
             output.SendLong(message.data(), static_cast<std::uint16_t>(message.size()));
             sent.emplace_back(message.begin(), message.end());
             // Keep within what the service queues per period: let the receiver catch up.
-            if (i % 20 == 19)
-                jack.waitForMessages(static_cast<std::size_t>(i + 1), "receiver", 20000);
+            if (i % 20 == 19 &&
+                jack.waitForMessages(static_cast<std::size_t>(i + 1), "receiver", 10000).size() <
+                    static_cast<std::size_t>(i + 1)) {
+                std::fprintf(stderr, "messages stopped arriving after %d sends\n", i + 1);
+                return 1;
+            }
             QCoreApplication::processEvents();
         }
         const auto got = jack.waitForMessages(static_cast<std::size_t>(sends), "receiver", 60000);
