@@ -59,9 +59,19 @@ public:
 
     // What the program said and how it stands, for a failure's message.
     QByteArray diagnosis() {
-        return "state " + QByteArray::number(process.state()) + ", exit " +
-               QByteArray::number(process.exitCode()) + ": " +
-               process.readAllStandardError().left(4000);
+        QByteArray text = "state " + QByteArray::number(process.state()) + ", exit " +
+                          QByteArray::number(process.exitCode()) + ": " +
+                          process.readAllStandardError().left(4000);
+        if (process.state() == QProcess::Running) {
+            // Still running without its window: where its threads stand.
+            QProcess gdb;
+            gdb.start(QStringLiteral("gdb"),
+                      {QStringLiteral("-p"), QString::number(process.processId()), QStringLiteral("-batch"),
+                       QStringLiteral("-ex"), QStringLiteral("thread apply all bt 12")});
+            gdb.waitForFinished(60000);
+            text += "\n" + gdb.readAllStandardOutput().right(12000);
+        }
+        return text;
     }
 
     bool waitForMainWindow() {
