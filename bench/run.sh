@@ -8,25 +8,10 @@ starts=${1:-15}
 bash scripts/build.sh >/dev/null
 b=build
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill -INT "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
 median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 
 # A private X server and JACK server, with one receiving device, as a user's desktop would have.
-display=":$((300 + RANDOM % 400))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-export DISPLAY=$display JACK_DEFAULT_SERVER=dodoraz-bench JACK_NO_START_SERVER=1
-jackd --no-realtime -n dodoraz-bench -d dummy -r 48000 -p 256 >/dev/null 2>&1 & pids+=($!)
-jack_wait -w -t 10 >/dev/null 2>&1
-jack_midi_dump "zerlan MIDI" >/dev/null 2>&1 & pids+=($!)
-sleep 0.5
+source scripts/private-desktop.sh dodoraz-bench
 
 # Start-up: process start to the window mapped, and peak resident memory then.
 cp "$b/src/app/zavezudoz" "$work/"

@@ -175,6 +175,7 @@ struct RtMidiSystem::Impl {
     // Forgets the connection to a service that has gone; a port that was open counts as closed.
     void dropService() {
         lostHandle = std::exchange(openHandle, 0);
+        lastSend = {}; // nothing sent on the next connection yet
         out.reset();
 #if defined(__linux__)
         watcher.reset();

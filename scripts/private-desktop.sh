@@ -1,0 +1,21 @@
+# Sourced by the screenshot and benchmark scripts: a private X server (Xvfb) and a private JACK
+# server (dummy driver, 48 kHz, 256 frames a period) named $1, with a jack_midi_dump client called
+# "zerlan MIDI" standing in for the device. Sets DISPLAY and the JACK variables, a scratch folder
+# $work, and stops everything (and removes $work) when the script exits. Add programs of your own
+# to the front of $pids to stop them first.
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill -INT "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+display=":$((200 + RANDOM % 600))"
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
+export DISPLAY=$display JACK_DEFAULT_SERVER=$1 JACK_NO_START_SERVER=1
+jackd --no-realtime -n "$1" -d dummy -r 48000 -p 256 >/dev/null 2>&1 & pids+=($!)
+jack_wait -w -t 10 >/dev/null 2>&1
+jack_midi_dump "zerlan MIDI" >/dev/null 2>&1 & pids+=($!)
+sleep 0.5
