@@ -114,8 +114,16 @@ void TMainUnit::buildControls() {
     MIDIOutCombo->setToolTip(QStringLiteral("Use only HARDWARE ports!"));
     connect(MIDIOutCombo, &PortComboBox::selectionChangedByUser, this,
             [this] { guarded([this] { MIDIOutComboChange(); }); });
-    connect(MIDIOutCombo, &PortComboBox::aboutToDropDown, this,
-            [this] { guarded([this] { ByteComboDropDown(MIDIOutCombo); }); });
+    connect(MIDIOutCombo, &PortComboBox::aboutToDropDown, this, [this] {
+        entryAtDropDown_ = MIDIOutCombo->currentIndex();
+        guarded([this] { ByteComboDropDown(MIDIOutCombo); });
+    });
+    // Picking the entry that was already chosen changes nothing, unless its port went away with
+    // the MIDI service: then the pick brings it back.
+    connect(MIDIOutCombo, &QComboBox::activated, this, [this](int index) {
+        if (index == entryAtDropDown_ && portNeedsReopen())
+            guarded([this] { MIDIOutComboChange(); });
+    });
 
     SendBtn = new SpeedButton(QStringLiteral("Send Configuration!"), this);
     SendBtn->setGeometry(12, 296, 293, 25);
@@ -200,8 +208,17 @@ void TMainUnit::FormCreate() {
     BuildPortList(MidiOutput, *MIDIOutCombo);
 }
 
+bool TMainUnit::portNeedsReopen() const {
+    return !MidiOutput.IsOpen() || MidiOutput.PortLost();
+}
+
 void TMainUnit::MIDIOutComboChange() {
-    SwitchPort(MidiOutput, MIDIOutCombo->currentIndex());
+    // After the MIDI service stopped or restarted, the list's entries may stand for other ports:
+    // the pick goes by the entry's name.
+    if (MidiOutput.PortLost())
+        ReopenChosenPort(MidiOutput, *MIDIOutCombo);
+    else
+        SwitchPort(MidiOutput, MIDIOutCombo->currentIndex());
 }
 
 void TMainUnit::FormDestroy() {
@@ -210,6 +227,10 @@ void TMainUnit::FormDestroy() {
 
 void TMainUnit::SendBtnMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {
     const ConfigMessage message = BuildConfigMessage(CurrentSettings());
+    // A port that went away with its service, or that could not be opened, is opened again by
+    // its name first: one press is all it takes once the service is back.
+    if (portNeedsReopen())
+        ReopenChosenPort(MidiOutput, *MIDIOutCombo, storedPortEntry_);
     MidiOutput.SendLong(message.data(), static_cast<std::uint16_t>(message.size()));
     services_.sleep(200);
     services_.beep();
@@ -242,6 +263,8 @@ void TMainUnit::StoreINI() {
 void TMainUnit::ReadINI() {
     const TDeviceSettings s = ReadSettings(services_.settingsPath());
     MIDIOutCombo->SelectEntry(s.PortIndex);
+    // Kept for a list that could not be built now (no MIDI service yet).
+    storedPortEntry_ = s.PortIndex;
     ModeCBox->selectEntry(s.ScanMatrixType);
     SRBar->setValue(std::clamp(s.Scanrate, 0, MaxScanrate)); // refreshes the text when it moves
     selectOrNone(RCBox, s.ResponseCurve);

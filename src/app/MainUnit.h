@@ -74,6 +74,7 @@ protected:
 
 private:
     void buildControls();
+    bool portNeedsReopen() const;
     void setTimingText(const QString& text);
     // Runs one handler; shows what it raised. True when it returned normally.
     template <typename Handler> bool guarded(Handler&& handler);
@@ -81,4 +82,6 @@ private:
     WindowServices services_;
     bool shown_ = false;
     bool sessionEnding_ = false;
+    int entryAtDropDown_ = -1; // the port entry chosen when the list last opened
+    int storedPortEntry_ = -1; // the port entry the settings file names
 };

@@ -63,6 +63,11 @@ void PortComboBox::SelectEntry(int index) {
     setCurrentIndex(index >= 0 && index < count() ? index : -1);
 }
 
+void PortComboBox::ClearEntries() {
+    const QScopedValueRollback<bool> guard(fromCode_, true);
+    clear();
+}
+
 void PortComboBox::showPopup() {
     emit aboutToDropDown();
     QComboBox::showPopup();

@@ -17,6 +17,9 @@ public:
     void AddEntry(const std::string& text) override;
     void SelectEntry(int index) override;
     int SelectedEntry() const override { return currentIndex(); }
+    int EntryCount() const override { return count(); }
+    std::string EntryText(int index) const override { return itemText(index).toStdString(); }
+    void ClearEntries() override;
 
     void showPopup() override;
 

@@ -2,18 +2,21 @@
 #include "app/MainUnit.h"
 #include "app/RegionalSettings.h"
 #include "app/SessionEnd.h"
+#include "app/StartFailure.h"
 #include "midi/RtMidiSystem.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
-    // The program prints nothing: failures reach the user only through the window.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    // Connecting to the MIDI service starts at once, on the MIDI worker, while the toolkit starts;
+    // the window's port list waits for it.
+    RtMidiSystem midi("dodoraz");
+    // Failures reach the user through the window; without a window they go to stderr.
+    RouteToolkitMessages();
     QApplication app(argc, argv);
     QApplication::setWindowIcon(AppIcon());
     RefreshDecimalSymbol();
 
-    RtMidiSystem midi("dodoraz");
     TMainUnit window(midi);
     // Logoff, shutdown or a termination signal: end without the close step; the port still closes
     // when the window is destroyed.

@@ -18,6 +18,11 @@ public:
     void AddEntry(const std::string& text) override { names_.push_back(text); }
     void SelectEntry(int) override {}
     int SelectedEntry() const override { return -1; }
+    int EntryCount() const override { return static_cast<int>(names_.size()); }
+    std::string EntryText(int index) const override {
+        return names_.at(static_cast<std::size_t>(index));
+    }
+    void ClearEntries() override { names_.clear(); }
 
     const std::vector<std::string>& names() const { return names_; }
 

@@ -24,8 +24,13 @@ std::string errorText(const MidiStatus& status) {
 } // namespace
 
 TMidiOutput::TMidiOutput(MidiSystem& system)
-    : system_(system)
-    , deviceCount_(system.deviceCount()) {}
+    : system_(system) {}
+
+int TMidiOutput::DeviceCount() const {
+    if (!deviceCount_)
+        deviceCount_ = system_.deviceCount();
+    return *deviceCount_;
+}
 
 TMidiOutput::~TMidiOutput() {
     if (handle_ != 0)
@@ -83,7 +88,9 @@ void TMidiOutput::SendLong(const std::uint8_t* data, std::uint16_t count) {
 }
 
 void TMidiOutput::release(std::uint64_t id) {
-    pending_.erase(id);
+    // A send whose caller was told it failed (the service answered too late) reports nothing.
+    if (pending_.erase(id) == 0)
+        return;
     if (Onmidioutput)
         Onmidioutput();
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,10 @@ public:
     TMidiOutput(const TMidiOutput&) = delete;
     TMidiOutput& operator=(const TMidiOutput&) = delete;
 
-    // Device count read when the component was made.
-    int DeviceCount() const { return deviceCount_; }
+    // The service's device count, read when first asked (so that making the component asks the
+    // service nothing) and again after RefreshDeviceCount().
+    int DeviceCount() const;
+    void RefreshDeviceCount() { deviceCount_.reset(); }
 
     std::int32_t DeviceID() const { return deviceId_; }
     // Checks the number against the service's current device count and takes the device's name.
@@ -34,6 +37,8 @@ public:
     // open).
     bool Close();
     bool IsOpen() const { return handle_ != 0; }
+    // The open port went away with its service; Close() then succeeds without asking it.
+    bool PortLost() const { return handle_ != 0 && system_.isLost(handle_); }
 
     // Copies count bytes (zero bytes included) and queues them as one long message; returns without
     // waiting for the transmission.
@@ -51,7 +56,7 @@ private:
 
     MidiSystem& system_;
     QObject context_; // lives on the owning thread; completions are queued to it
-    int deviceCount_;
+    mutable std::optional<int> deviceCount_;
     std::int32_t deviceId_ = -1;
     std::string productName_;
     MidiSystem::Handle handle_ = 0;

@@ -22,6 +22,9 @@ public:
     virtual MidiStatus describe(int device, std::string& name) = 0;
     virtual MidiStatus open(int device, Handle& handle) = 0;
     virtual MidiStatus close(Handle handle) = 0;
+    // The port went away with its service (a server that stopped or restarted): it sends nothing
+    // any more, and close() of it succeeds without asking the service.
+    virtual bool isLost(Handle handle) = 0;
     // Queues one long (system-exclusive) message. The bytes stay valid until done runs; done runs
     // once, on any thread (possibly before this returns), and only when the result is ok. No done
     // runs after close() of the handle has returned.

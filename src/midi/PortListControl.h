@@ -12,4 +12,8 @@ public:
     virtual void SelectEntry(int index) = 0;
     // Zero-based selected entry, -1 when none.
     virtual int SelectedEntry() const = 0;
+    virtual int EntryCount() const = 0;
+    virtual std::string EntryText(int index) const = 0;
+    // Removes every entry; raises no change event.
+    virtual void ClearEntries() = 0;
 };

@@ -16,5 +16,13 @@ void BuildPortList(TMidiOutput& output, PortListControl& list);
 // opens it. A port that does not open is not reported: the next send fails.
 void SwitchPort(TMidiOutput& output, int portIndex);
 
+// Brings back the port of the list's chosen entry after its service went away, restarted or did
+// not answer: asks the service for its ports again, builds the list anew (without change events)
+// when they differ from its entries, keeps the chosen entry by its name and opens it. With no
+// entry chosen, fallbackEntry is taken when the list has it (the stored choice of a list that
+// could not be built before). Raises when the service is still missing, when the chosen port is
+// no longer there, when nothing is chosen, and when the port does not open.
+void ReopenChosenPort(TMidiOutput& output, PortListControl& list, int fallbackEntry = -1);
+
 // Closes the open port, if any.
 void ClosePort(TMidiOutput& output);

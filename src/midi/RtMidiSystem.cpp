@@ -1,5 +1,7 @@
 #include "midi/RtMidiSystem.h"
 
+#include "midi/MidiWorker.h"
+
 #include <rtmidi/RtMidi.h>
 
 #if defined(__linux__)
@@ -7,8 +9,6 @@
 #include <jack/jack.h>
 #endif
 
-#include <QObject>
-#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 #include <utility>
+#include <vector>
 
 const char* const RtMidiSystem::VirtualPortDescription =
     "dodoraz virtual output (connect it to the device)";
@@ -30,7 +31,11 @@ constexpr const char* DevicePortName = "output";
 constexpr const char* NoServiceText =
     "No MIDI service: the ALSA sequencer cannot be opened and no JACK server is running";
 constexpr const char* InvalidHandleText = "No MIDI output port is open (invalid handle)";
-constexpr const char* ServerGoneText = "The JACK server has stopped; pick the MIDI port again";
+constexpr const char* ServerGoneText = "The JACK server has stopped";
+constexpr const char* NoAnswerText = "The MIDI service does not answer";
+
+// How long a caller waits for one call into the service.
+constexpr std::chrono::milliseconds CallLimit{2000};
 
 #if defined(__linux__)
 void silentJack(const char*) {}
@@ -77,6 +82,7 @@ private:
 
 } // namespace
 
+// Everything below runs on the worker thread, except what is marked atomic.
 struct RtMidiSystem::Impl {
     std::string clientName;
     Service service = Service::Automatic;
@@ -93,7 +99,6 @@ struct RtMidiSystem::Impl {
     bool jack = false; // the service is a JACK server
     std::chrono::steady_clock::time_point lastSend;
     std::chrono::steady_clock::duration drainTime = std::chrono::milliseconds(100); // until known
-    QObject context; // on the owning thread: deferred work runs there
 
     static void onError(RtMidiError::Type, const std::string& text, void* self) {
         auto& impl = *static_cast<Impl*>(self);
@@ -121,7 +126,7 @@ struct RtMidiSystem::Impl {
         try {
             // RtMidi reports to std::cerr until it has our error callback; a JACK object that
             // found no server only says so there, and must go at once (each retry of it would
-            // leave its buffers behind).
+            // leave its buffers behind). Only this thread writes to std::cerr meanwhile.
             const CerrCapture capture;
             out = std::make_unique<RtMidiOut>(api, clientName);
             complaint = capture.text();
@@ -135,17 +140,13 @@ struct RtMidiSystem::Impl {
         }
         out->setErrorCallback(&Impl::onError, this);
         jack = api == RtMidi::UNIX_JACK;
-        if (jack) {
-            // The watcher is one more JACK client: open it once the window's thread is idle, so
-            // that it does not lengthen the start.
-            QTimer::singleShot(0, &context, [this] { openWatcher(); });
-        }
         return true;
     }
 
+    // The watcher is one more JACK client; it is opened when no caller is waiting.
     void openWatcher() {
 #if defined(__linux__)
-        if (!out || watcher)
+        if (!out || !jack || watcher)
             return;
         jack_status_t status{};
         const std::string name = clientName + " monitor";
@@ -174,7 +175,8 @@ struct RtMidiSystem::Impl {
 
     // Forgets the connection to a service that has gone; a port that was open counts as closed.
     void dropService() {
-        lostHandle = std::exchange(openHandle, 0);
+        if (openHandle != 0)
+            lostHandle = std::exchange(openHandle, 0);
         lastSend = {}; // nothing sent on the next connection yet
         out.reset();
 #if defined(__linux__)
@@ -212,80 +214,161 @@ struct RtMidiSystem::Impl {
                                       std::to_string(device));
         return MidiStatus::ok();
     }
+
+    MidiStatus describe(int device, std::string& name) {
+        if (MidiStatus status = checkDevice(device); !status.isOk())
+            return status;
+        if (device == -1) {
+            name = VirtualPortDescription;
+            return MidiStatus::ok();
+        }
+        return run([&] { name = out->getPortName(static_cast<unsigned int>(device)); });
+    }
+
+    MidiStatus open(int device, Handle& handle) {
+        if (MidiStatus status = checkDevice(device); !status.isOk())
+            return status;
+        if (openHandle != 0)
+            return MidiStatus::failed("A MIDI output port is already open");
+        MidiStatus status = run([&] {
+            if (device == -1)
+                out->openVirtualPort(VirtualPortName);
+            else
+                out->openPort(static_cast<unsigned int>(device), DevicePortName);
+        });
+        if (!status.isOk()) {
+            run([&] { out->closePort(); });
+            return status;
+        }
+        handle = openHandle = nextHandle++;
+        return status;
+    }
+
+    MidiStatus close(Handle handle) {
+        if (serviceGone)
+            dropService();
+        if (handle != 0 && handle == lostHandle) {
+            lostHandle = 0;
+            return MidiStatus::ok();
+        }
+        if (handle == 0 || handle != openHandle)
+            return MidiStatus::failed(InvalidHandleText);
+        letLastMessageLeave();
+        MidiStatus status = run([&] { out->closePort(); });
+        if (status.isOk())
+            openHandle = 0;
+        return status;
+    }
+
+    bool isLost(Handle handle) const {
+        return handle != 0 && (handle == lostHandle || (handle == openHandle && serviceGone));
+    }
+
+    MidiStatus sendLong(Handle handle, std::span<const std::uint8_t> bytes, const Done& done) {
+        if (serviceGone && handle != 0 && handle == openHandle) {
+            dropService();
+            return MidiStatus::failed(ServerGoneText);
+        }
+        // RtMidi would queue bytes sent with no port open and deliver them to the next port opened.
+        if (handle == 0 || handle != openHandle)
+            return MidiStatus::failed(InvalidHandleText);
+        MidiStatus status = run([&] { out->sendMessage(bytes.data(), bytes.size()); });
+        // RtMidi has copied the bytes into the service's own queue by now.
+        if (status.isOk()) {
+            lastSend = std::chrono::steady_clock::now();
+            if (done)
+                done();
+        }
+        return status;
+    }
+
+    // Ports close and the clients leave the service here, on the worker.
+    void shutdown() {
+        if (openHandle != 0)
+            (void)close(openHandle);
+        out.reset();
+#if defined(__linux__)
+        watcher.reset();
+#endif
+    }
+};
+
+struct RtMidiSystem::Calls {
+    std::shared_ptr<Impl> impl = std::make_shared<Impl>();
+    MidiWorker worker{CallLimit};
+
+    // Runs f(impl) on the worker; nothing when the service did not answer in time. What f returns
+    // is kept by the task itself, which may outlive the wait.
+    template <typename F> auto call(F f) -> std::optional<decltype(f(*impl))> {
+        using Result = decltype(f(*impl));
+        auto result = std::make_shared<std::optional<Result>>();
+        if (!worker.run([impl = impl, result, f = std::move(f)]() mutable { *result = f(*impl); }))
+            return std::nullopt;
+        return std::move(*result);
+    }
+
+    template <typename F> MidiStatus status(F f) {
+        std::optional<MidiStatus> s = call(std::move(f));
+        return s ? std::move(*s) : MidiStatus::failed(NoAnswerText);
+    }
 };
 
 RtMidiSystem::RtMidiSystem(std::string clientName, Service service)
-    : impl_(std::make_unique<Impl>()) {
+    : calls_(std::make_unique<Calls>()) {
     silenceLibraries();
-    impl_->clientName = std::move(clientName);
-    impl_->service = service;
+    calls_->impl->clientName = std::move(clientName);
+    calls_->impl->service = service;
+    // Connecting takes tens of milliseconds: start it now, while the caller goes on.
+    calls_->worker.post([impl = calls_->impl] { (void)impl->connect(); });
+    calls_->worker.whenIdle([impl = calls_->impl] { impl->openWatcher(); });
 }
 
-RtMidiSystem::~RtMidiSystem() = default;
+RtMidiSystem::~RtMidiSystem() {
+    calls_->worker.post([impl = calls_->impl] { impl->shutdown(); });
+}
 
 int RtMidiSystem::deviceCount() {
-    return impl_->count();
+    return calls_->call([](Impl& impl) { return impl.count(); }).value_or(0);
 }
 
 MidiStatus RtMidiSystem::describe(int device, std::string& name) {
-    if (MidiStatus status = impl_->checkDevice(device); !status.isOk())
-        return status;
-    if (device == -1) {
-        name = VirtualPortDescription;
-        return MidiStatus::ok();
-    }
-    return impl_->run([&] { name = impl_->out->getPortName(static_cast<unsigned int>(device)); });
+    std::optional<std::pair<MidiStatus, std::string>> r = calls_->call([device](Impl& impl) {
+        std::string text;
+        MidiStatus status = impl.describe(device, text);
+        return std::pair{std::move(status), std::move(text)};
+    });
+    if (!r)
+        return MidiStatus::failed(NoAnswerText);
+    if (r->first.isOk())
+        name = std::move(r->second);
+    return std::move(r->first);
 }
 
 MidiStatus RtMidiSystem::open(int device, Handle& handle) {
-    if (MidiStatus status = impl_->checkDevice(device); !status.isOk())
-        return status;
-    if (impl_->openHandle != 0)
-        return MidiStatus::failed("A MIDI output port is already open");
-    MidiStatus status = impl_->run([&] {
-        if (device == -1)
-            impl_->out->openVirtualPort(VirtualPortName);
-        else
-            impl_->out->openPort(static_cast<unsigned int>(device), DevicePortName);
+    std::optional<std::pair<MidiStatus, Handle>> r = calls_->call([device](Impl& impl) {
+        Handle h = 0;
+        MidiStatus status = impl.open(device, h);
+        return std::pair{std::move(status), h};
     });
-    if (!status.isOk()) {
-        impl_->run([&] { impl_->out->closePort(); });
-        return status;
-    }
-    handle = impl_->openHandle = impl_->nextHandle++;
-    return status;
+    if (!r)
+        return MidiStatus::failed(NoAnswerText);
+    if (r->first.isOk())
+        handle = r->second;
+    return std::move(r->first);
 }
 
 MidiStatus RtMidiSystem::close(Handle handle) {
-    if (impl_->serviceGone)
-        impl_->dropService();
-    if (handle != 0 && handle == impl_->lostHandle) {
-        impl_->lostHandle = 0;
-        return MidiStatus::ok();
-    }
-    if (handle == 0 || handle != impl_->openHandle)
-        return MidiStatus::failed(InvalidHandleText);
-    impl_->letLastMessageLeave();
-    MidiStatus status = impl_->run([&] { impl_->out->closePort(); });
-    if (status.isOk())
-        impl_->openHandle = 0;
-    return status;
+    return calls_->status([handle](Impl& impl) { return impl.close(handle); });
+}
+
+bool RtMidiSystem::isLost(Handle handle) {
+    // A service that does not answer cannot be trusted with the port either.
+    return calls_->call([handle](Impl& impl) { return impl.isLost(handle); }).value_or(true);
 }
 
 MidiStatus RtMidiSystem::sendLong(Handle handle, std::span<const std::uint8_t> bytes, Done done) {
-    if (impl_->serviceGone && handle != 0 && handle == impl_->openHandle) {
-        impl_->dropService();
-        return MidiStatus::failed(ServerGoneText);
-    }
-    // RtMidi would queue bytes sent with no port open and deliver them to the next port opened.
-    if (handle == 0 || handle != impl_->openHandle)
-        return MidiStatus::failed(InvalidHandleText);
-    MidiStatus status = impl_->run([&] { impl_->out->sendMessage(bytes.data(), bytes.size()); });
-    // RtMidi has copied the bytes into the service's own queue by now.
-    if (status.isOk()) {
-        impl_->lastSend = std::chrono::steady_clock::now();
-        if (done)
-            done();
-    }
-    return status;
+    // The task keeps its own copy: the caller's buffer may be gone when a late call ends.
+    return calls_->status(
+        [handle, copy = std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
+         done = std::move(done)](Impl& impl) { return impl.sendLong(handle, copy, done); });
 }

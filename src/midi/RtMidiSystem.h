@@ -8,7 +8,10 @@
 // The MIDI output service of this system through RtMidi: the ALSA sequencer when it can be opened,
 // otherwise a running JACK server (CoreMIDI or Windows MM where those are the system's). Device -1
 // is a virtual output port of our own that other programs connect to the device; it exists while
-// it is open. Nothing is printed: the service's messages become the texts of failed calls.
+// it is open. Nothing is printed: the service's messages become the texts of failed calls. Every
+// call runs on a worker thread of its own and waits for it at most two seconds; a service that
+// does not answer in time fails the call with "The MIDI service does not answer". Connecting
+// starts when the object is made.
 class RtMidiSystem final : public MidiSystem {
 public:
     // Automatic: the ALSA sequencer when it can be opened, otherwise JACK. Jack: JACK only.
@@ -23,6 +26,7 @@ public:
     MidiStatus describe(int device, std::string& name) override;
     MidiStatus open(int device, Handle& handle) override;
     MidiStatus close(Handle handle) override;
+    bool isLost(Handle handle) override;
     MidiStatus sendLong(Handle handle, std::span<const std::uint8_t> bytes, Done done) override;
 
     // Name of device -1 as describe() reports it.
@@ -30,5 +34,6 @@ public:
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> impl_;
+    struct Calls;
+    std::unique_ptr<Calls> calls_;
 };

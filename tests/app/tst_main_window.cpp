@@ -21,9 +21,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
 #include <memory>
 
 using Log = std::vector<std::string>;
+Q_DECLARE_METATYPE(std::vector<std::string>)
 
 namespace {
 
@@ -501,13 +503,88 @@ private slots:
         QVERIFY(!w->Timer1->isActive());
     }
 
+    // The MIDI service went away under the open port and came back, perhaps with other ports:
+    // one press reopens the chosen port by its name (or says it is gone) before sending.
+    void sendAfterServiceCameBack_data() {
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<std::vector<std::string>>("devicesAfter");
+        QTest::addColumn<int>("selectedAfter");
+        QTest::addColumn<QString>("sentTo"); // device number, or "" for nothing sent
+        QTest::addColumn<QString>("error");
+
+        const std::vector<std::string> same{"Synth A", "Interface B", "Interface B"};
+        QTest::newRow("same ports") << 3 << same << 3 << "2"
+                                    << "";
+        QTest::newRow("ports moved")
+            << 1 << std::vector<std::string>{"New C", "Synth A"} << 2 << "1"
+            << "";
+        QTest::newRow("twin names keep their place")
+            << 3 << std::vector<std::string>{"Interface B", "Interface B", "Interface B"} << 3
+            << "2"
+            << "";
+        QTest::newRow("port gone") << 1 << std::vector<std::string>{"Interface B"} << -1 << ""
+                                   << "The MIDI output port \"Synth A\" is no longer there";
+        QTest::newRow("service still away") << 1 << same << 1 << ""
+                                            << "The service refused";
+    }
+
+    void sendAfterServiceCameBack() {
+        QFETCH(int, chosen);
+        QFETCH(std::vector<std::string>, devicesAfter);
+        QFETCH(int, selectedAfter);
+        QFETCH(QString, sentTo);
+        QFETCH(QString, error);
+        writeIni("[MIDI I/O]\nMIDIOutIDX=" + QByteArray::number(chosen) + "\n");
+        auto w = makeWindow();
+        QCOMPARE(w->MIDIOutCombo->currentIndex(), chosen);
+        sys.loseService();
+        sys.devices = devicesAfter;
+        if (error == "The service refused")
+            sys.refuseDescribe = {-1};
+        const std::size_t mark = sys.log.size();
+        press(*w);
+        const Log log = since(sys.log, mark);
+        const auto sent = std::find_if(
+            log.begin(), log.end(), [](const std::string& e) { return e.rfind("send", 0) == 0; });
+        QCOMPARE(sent == log.end() ? QString() : QString::fromStdString(sent->substr(5)), sentTo);
+        QCOMPARE(errors, error.isEmpty() ? QStringList() : QStringList{error});
+        QCOMPARE(w->MIDIOutCombo->currentIndex(), selectedAfter);
+        if (error.isEmpty()) {
+            QStringList expected{"Default output"};
+            for (const std::string& d : devicesAfter)
+                expected << QString::fromStdString(d);
+            QCOMPARE(entries(w->MIDIOutCombo), expected);
+        }
+    }
+
+    // No service when the window was made: the list stayed empty, and the stored choice waits
+    // for the first press after the service is there.
+    void storedPortTakenOnceServiceIsThere() {
+        writeIni("[MIDI I/O]\nMIDIOutIDX=2\n");
+        sys.refuseDescribe = {-1};
+        auto w = makeWindow();
+        QCOMPARE(w->MIDIOutCombo->count(), 0);
+        QVERIFY(!errors.isEmpty());
+        errors.clear();
+        sys.refuseDescribe.clear();
+        press(*w);
+        QCOMPARE(errors, QStringList());
+        QCOMPARE(w->MIDIOutCombo->currentIndex(), 2);
+        QCOMPARE(sys.log.back(), std::string("beep"));
+        QVERIFY(std::find(sys.log.begin(), sys.log.end(), "send 1") != sys.log.end());
+    }
+
     void sendWithoutPortShowsError() {
         sys.refuseOpen = {-1, 0, 1, 2};
         auto w = makeWindow();
         QVERIFY(errors.isEmpty()); // a port that does not open is not reported
         const std::size_t mark = sys.log.size();
         press(*w);
-        QVERIFY(since(sys.log, mark) == (Log{"send -99", "error Invalid handle"}));
+        // The press tries the chosen port once more, and says which port does not open.
+        const Log log = since(sys.log, mark);
+        QVERIFY(std::none_of(log.begin(), log.end(),
+                             [](const std::string& e) { return e.rfind("send", 0) == 0; }));
+        QCOMPARE(errors, QStringList{"The MIDI output port \"Default output\" cannot be opened"});
         QCOMPARE(w->SendBtn->text(), QString("Send Configuration!"));
         QVERIFY(!w->Timer1->isActive());
         QVERIFY(!w->SendBtn->isDown());

@@ -106,8 +106,8 @@ private slots:
 
     void openAndCloseResults() {
         TMidiOutput out(sys);
-        QVERIFY(!out.Close()); // nothing open: nothing asked of the service
-        QVERIFY(sys.log == Log{"count"});
+        QVERIFY(!out.Close());    // nothing open: nothing asked of the service
+        QVERIFY(sys.log.empty()); // not even the device count
 
         sys.refuseOpen = {0};
         out.SetDeviceID(0);

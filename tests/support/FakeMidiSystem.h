@@ -24,6 +24,7 @@ public:
     std::vector<std::string> log;
     std::vector<std::vector<std::uint8_t>> sent; // bytes as the service saw them at completion
     std::map<Handle, int> openPorts;             // handle -> device
+    std::set<Handle> lostPorts;                  // open when the service went away
     int countCalls = 0;
 
     int deviceCount() override {
@@ -51,7 +52,20 @@ public:
         return MidiStatus::ok();
     }
 
+    // The service goes away under its open ports: they count as lost.
+    void loseService() {
+        for (const auto& [handle, device] : openPorts)
+            lostPorts.insert(handle);
+        openPorts.clear();
+    }
+
+    bool isLost(Handle handle) override { return lostPorts.count(handle) != 0; }
+
     MidiStatus close(Handle handle) override {
+        if (lostPorts.erase(handle) != 0) {
+            log.push_back("close lost");
+            return MidiStatus::ok();
+        }
         log.push_back("close " + std::to_string(openPorts.count(handle) ? openPorts[handle] : -99));
         if (!openPorts.count(handle))
             return MidiStatus::failed("Invalid handle");

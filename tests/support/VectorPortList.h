@@ -16,4 +16,12 @@ public:
         selected = index >= 0 && index < static_cast<int>(entries.size()) ? index : -1;
     }
     int SelectedEntry() const override { return selected; }
+    int EntryCount() const override { return static_cast<int>(entries.size()); }
+    std::string EntryText(int index) const override {
+        return entries.at(static_cast<std::size_t>(index));
+    }
+    void ClearEntries() override {
+        entries.clear();
+        selected = -1;
+    }
 };

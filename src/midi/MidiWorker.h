@@ -1,0 +1,45 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+// One thread that makes every call into the MIDI service, in the order asked. A caller waits for
+// its call at most a fixed limit, so a frozen service (a stopped server, a socket nobody reads)
+// never holds the caller's thread longer than that. A call that has not started when its caller
+// gives up never starts; one that has started runs to its end on the worker, and until it ends
+// every further call fails at once instead of queueing behind it (its caller would only give up
+// again, and the work would run later, when nobody waits for it any more).
+class MidiWorker {
+public:
+    using Task = std::function<void()>;
+
+    explicit MidiWorker(std::chrono::milliseconds limit);
+    // Runs the tasks still queued, then ends the thread. A task that does not end within the limit
+    // is left running on its own: the worker's state lives until it ends.
+    ~MidiWorker();
+    MidiWorker(const MidiWorker&) = delete;
+    MidiWorker& operator=(const MidiWorker&) = delete;
+
+    // Runs task on the worker and waits for it to end, at most the limit. False when it did not end
+    // in time (it may still be running) or could not start. The task must hold what it uses by
+    // value or by shared ownership: it may outlive this call.
+    [[nodiscard]] bool run(Task task);
+
+    // Queues task without waiting for it.
+    void post(Task task);
+
+    // Runs whenever the worker has nothing queued (after each burst of calls); replaces any earlier
+    // one. Used for slow work that no caller waits for.
+    void whenIdle(Task task);
+
+    // A task is still running although its caller gave up on it.
+    bool stuck() const;
+
+    std::chrono::milliseconds limit() const { return limit_; }
+
+private:
+    struct State;
+    std::chrono::milliseconds limit_;
+    std::shared_ptr<State> state_;
+};
