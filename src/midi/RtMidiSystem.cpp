@@ -36,6 +36,8 @@ constexpr const char* NoAnswerText = "The MIDI service does not answer";
 
 // How long a caller waits for one call into the service.
 constexpr std::chrono::milliseconds CallLimit{2000};
+// How long closing a port waits at most for the last message to leave it.
+constexpr std::chrono::milliseconds DrainLimit{1000};
 
 #if defined(__linux__)
 void silentJack(const char*) {}
@@ -96,9 +98,9 @@ struct RtMidiSystem::Impl {
     JackClient watcher;
 #endif
     std::atomic<bool> serviceGone{false};
-    bool jack = false; // the service is a JACK server
-    std::chrono::steady_clock::time_point lastSend;
-    std::chrono::steady_clock::duration drainTime = std::chrono::milliseconds(100); // until known
+    bool jack = false;                          // the service is a JACK server
+    std::optional<std::uint32_t> lastSendFrame; // frame clock at the last send on this connection
+    std::uint32_t period = 1024;                // frames per cycle, read by the watcher
 
     static void onError(RtMidiError::Type, const std::string& text, void* self) {
         auto& impl = *static_cast<Impl*>(self);
@@ -155,29 +157,38 @@ struct RtMidiSystem::Impl {
             return;
         jack_on_shutdown(
             watcher.get(), [](void* self) { static_cast<Impl*>(self)->serviceGone = true; }, this);
-        // A message leaves our port in the next cycle and reaches the next client one cycle
-        // later (JACK's asynchronous mode): a port closed sooner would lose it. Allow twice that.
-        const double periodUs = 1e6 * jack_get_buffer_size(watcher.get()) /
-                                std::max<jack_nframes_t>(1, jack_get_sample_rate(watcher.get()));
-        drainTime = std::chrono::microseconds(static_cast<long>(4 * periodUs)) +
-                    std::chrono::milliseconds(20); // cycles run late on a busy machine
+        period = std::max<jack_nframes_t>(1, jack_get_buffer_size(watcher.get()));
 #endif
     }
 
-    // Waits until the last message sent has left the port, before the port goes.
+    // The server's frame clock: where its latest cycle started.
+    std::uint32_t frameNow() const {
+#if defined(__linux__)
+        if (watcher)
+            return jack_last_frame_time(watcher.get());
+#endif
+        return 0;
+    }
+
+    // Waits until the last message sent has left the port, before the port goes. A message leaves
+    // our port in the first cycle after the send and reaches the next client one cycle later
+    // (JACK's asynchronous mode): the wait counts the server's cycles, which run late on a busy
+    // machine, and gives up after a fixed time when the server stands still.
     void letLastMessageLeave() {
-        if (!jack || lastSend == std::chrono::steady_clock::time_point{})
+        if (!jack || !lastSendFrame)
             return; // nothing sent on this connection
-        if (!watcher)
-            openWatcher(); // tells the period
-        std::this_thread::sleep_until(lastSend + drainTime);
+        const auto giveUp = std::chrono::steady_clock::now() + DrainLimit;
+        while (frameNow() - *lastSendFrame < 3 * period &&
+               std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        lastSendFrame.reset();
     }
 
     // Forgets the connection to a service that has gone; a port that was open counts as closed.
     void dropService() {
         if (openHandle != 0)
             lostHandle = std::exchange(openHandle, 0);
-        lastSend = {}; // nothing sent on the next connection yet
+        lastSendFrame.reset(); // nothing sent on the next connection yet
         out.reset();
 #if defined(__linux__)
         watcher.reset();
@@ -272,10 +283,12 @@ struct RtMidiSystem::Impl {
         // RtMidi would queue bytes sent with no port open and deliver them to the next port opened.
         if (handle == 0 || handle != openHandle)
             return MidiStatus::failed(InvalidHandleText);
+        if (jack && !watcher)
+            openWatcher(); // its frame clock tells when the message has left
         MidiStatus status = run([&] { out->sendMessage(bytes.data(), bytes.size()); });
         // RtMidi has copied the bytes into the service's own queue by now.
         if (status.isOk()) {
-            lastSend = std::chrono::steady_clock::now();
+            lastSendFrame = frameNow();
             if (done)
                 done();
         }

@@ -51,7 +51,7 @@ private slots:
     }
 
     // The server dies under the open port: the next send shows the error box, the program goes
-    // on; once the server is back, picking the port again works.
+    // on; once the server is back, the next press reopens the port by its name and sends.
     void jackKilledWhileRunning() {
         AppUnderTest app(*x, jack->environment());
         app.writeSettings("[MIDI I/O]\nMIDIOutIDX=1\n");
@@ -70,14 +70,81 @@ private slots:
         QString why;
         QVERIFY2(jack->restart(why), qPrintable(why));
         QVERIFY(jack->startReceiver("receiverA"));
-        QVERIFY(app.keys({"Up", "Down"})); // away to the virtual port and back to the device
-        QVERIFY(app.pressSend("1"));
+        QVERIFY(app.pressSend("1")); // the same entry: the press reconnects and reopens it
         const auto got = jack->waitForMessages(1, "receiverA");
         QCOMPARE(got.size(), std::size_t(1));
         QCOMPARE(got[0], bytesOf(TDeviceSettings{}));
         QVERIFY(x->waitForWindow(AppUnderTest::BoxTitle, 300).isEmpty());
         QVERIFY(app.requestClose());
         QVERIFY(app.finishedCleanly());
+    }
+
+    // The server comes back without the chosen port: the list is built anew, the press shows the
+    // box (its text, naming the port, is checked by the window's unit tests), and nothing goes
+    // anywhere else; the lost choice is not stored.
+    void jackBackWithOtherPorts() {
+        AppUnderTest app(*x, jack->environment());
+        app.writeSettings("[MIDI I/O]\nMIDIOutIDX=1\n");
+        QVERIFY2(app.start(), app.diagnosis().constData());
+        QVERIFY(app.pressSend("1"));
+        QCOMPARE(jack->waitForMessages(1, "receiverA").size(), std::size_t(1));
+
+        jack->killServer();
+        QString why;
+        QVERIFY2(jack->restart(why), qPrintable(why));
+        QVERIFY(jack->startReceiver("receiverB"));
+        QVERIFY(jack->startReceiver("receiverC"));
+        QVERIFY(app.pressSend("1"));
+        const QString box = app.waitForBox();
+        QVERIFY(!box.isEmpty());
+        QVERIFY(app.dismissBox(box));
+        QTest::qWait(500);
+        QCOMPARE(jack->received("receiverB").size(), std::size_t(0));
+        QCOMPARE(jack->received("receiverC").size(), std::size_t(0));
+        QVERIFY(app.requestClose());
+        QVERIFY(app.finishedCleanly());
+        QVERIFY(app.readSettings().contains("MIDIOutIDX=-1"));
+
+        jack->killServer(); // back to the receiver the other tests expect
+        QVERIFY2(jack->restart(why), qPrintable(why));
+        QVERIFY(jack->startReceiver("receiverA"));
+    }
+
+    // A frozen server (SIGSTOP): the window still comes up, with the error box, and the command
+    // line gives up with status 1; once the server goes on, the next press sends the stored
+    // port's configuration.
+    void frozenJack() {
+        AppUnderTest app(*x, jack->environment());
+        app.writeSettings("[MIDI I/O]\nMIDIOutIDX=1\n");
+        jack->freeze();
+        QVERIFY(app.start(AppUnderTest::BoxTitle)); // building the port list
+        QVERIFY(app.dismissBox(x->waitForWindow(AppUnderTest::BoxTitle)));
+        const QString second = app.waitForBox(); // switching to the stored port
+        QVERIFY(!second.isEmpty());
+        QVERIFY(app.dismissBox(second));
+        QVERIFY2(app.waitForMainWindow(), app.diagnosis().constData());
+
+        QProcess cli;
+        cli.setProcessEnvironment(jack->environment());
+        cli.setProcessChannelMode(QProcess::ForwardedOutputChannel); // stderr read below
+        cli.start(QStringLiteral(DODORAZ_EXE), {QStringLiteral("ports")});
+        const bool ended = cli.waitForFinished(20000);
+        if (!ended)
+            cli.kill();
+        jack->thaw();
+        QVERIFY2(ended, "dodoraz ports waited on the frozen server");
+        QCOMPARE(cli.exitCode(), 1);
+        QVERIFY(cli.readAllStandardError().contains("does not answer"));
+
+        const std::size_t before = jack->received("receiverA").size();
+        QVERIFY(app.pressSend("1"));
+        const auto got = jack->waitForMessages(before + 1, "receiverA");
+        QCOMPARE(got.size(), before + 1);
+        QCOMPARE(got.back(), bytesOf(TDeviceSettings{}));
+        QVERIFY(x->waitForWindow(AppUnderTest::BoxTitle, 300).isEmpty());
+        QVERIFY(app.requestClose());
+        QVERIFY(app.finishedCleanly());
+        QVERIFY(app.readSettings().contains("MIDIOutIDX=1"));
     }
 
     // No MIDI service at all: both failures are shown, the window still opens and still works.

@@ -169,6 +169,10 @@ public:
     // Starts the server again under the same name.
     bool restart(QString& why) { return startOn(why); }
 
+    // Freezes the server as a hung service would (SIGSTOP), and lets it go on (SIGCONT).
+    void freeze() { ::kill(static_cast<pid_t>(server_.processId()), SIGSTOP); }
+    void thaw() { ::kill(static_cast<pid_t>(server_.processId()), SIGCONT); }
+
 private:
     bool startOn(QString& why) {
         server_.setProcessEnvironment(environment());
