@@ -45,12 +45,26 @@ class TestCliEndToEnd : public QObject {
     Run run(const QStringList& args, QProcessEnvironment env = {}) {
         QProcess p;
         p.setProcessEnvironment(env.isEmpty() ? jack->environment() : env);
-        p.start(exe, args);
-        if (!p.waitForFinished(30000))
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start(exe, args); // waitForFinished reads both pipes as they fill
+        if (!p.waitForFinished(30000)) {
+            stuck(p);
             return {-1, {}, {}};
+        }
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
                 QString::fromUtf8(p.readAllStandardOutput()),
                 QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    // A dodoraz that overran its limit: where it and the server stand, whole, on stderr.
+    void stuck(QProcess& p) {
+        if (p.state() == QProcess::Running) {
+            const QByteArray text =
+                Backtrace(p.processId(), QStringLiteral("dodoraz")) + jack->diagnosis();
+            std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stderr);
+            p.kill();
+            p.waitForFinished(5000);
+        }
     }
 
     // Sends and checks that exactly `expected` arrives at `receiver`.
@@ -138,7 +152,9 @@ private slots:
         QTest::qWait(1000);
         QCOMPARE(late.state(), QProcess::Running); // still waiting
         QVERIFY(jack->startReceiver("latecomer"));
-        QVERIFY(late.waitForFinished(20000));
+        if (!late.waitForFinished(20000))
+            stuck(late);
+        QCOMPARE(late.state(), QProcess::NotRunning);
         QCOMPARE(late.exitCode(), 0);
         const auto got = jack->waitForMessages(1, "latecomer");
         QCOMPARE(got.size(), std::size_t(1));
