@@ -7,14 +7,14 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 bash scripts/build.sh
-# A test that fails is run once more: the end-to-end tests share two cores with an X server, a
-# JACK server and their programs. A real fault fails twice.
-ctest --test-dir build --output-on-failure --parallel "$jobs" --timeout 300 --repeat until-pass:2
+# No test is run a second time: a test that fails now and then is a fault to find. A failed
+# end-to-end test prints the backtrace of every thread of each program still running.
+ctest --test-dir build --output-on-failure --parallel "$jobs" --timeout 300
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDODORAZ_SANITIZE=ON >/dev/null
 cmake --build build-asan --parallel "$jobs"
-ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 300 --repeat until-pass:2
+ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 300
 
 echo "== Fuzzing (short pass)"
 bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}"

@@ -1,5 +1,6 @@
 #include "cli/CliRequest.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 
@@ -29,11 +30,14 @@ constexpr ValueOption ValueOptions[] = {
     {"--wait-for-port", {0, 86'400}, &CliRequest::waitSeconds},
 };
 
+// Plain decimal digits only: no sign (not even "-0" or "+5"), no spaces, no other base.
 int number(const std::string& option, const std::string& text, Range range) {
     int value = 0;
     const char* end = text.data() + text.size();
+    const bool digits = !text.empty() && std::all_of(text.begin(), text.end(),
+                                                     [](char c) { return c >= '0' && c <= '9'; });
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end || value < range.low || value > range.high)
+    if (!digits || ec != std::errc() || ptr != end || value < range.low || value > range.high)
         throw UsageError(option + " takes a whole number from " + std::to_string(range.low) +
                          " to " + std::to_string(range.high) + ", not \"" + text + "\"");
     return value;
@@ -144,7 +148,8 @@ std::string HelpText(const std::string& topic) {
         "  --curve 0-8         velocity curve\n"
         "  --channel 1-16      MIDI channel\n"
         "  --pot1 0-127, --pot2 0-127, --pot3 0-127\n"
-        "                      MIDI controller numbers of the three pots\n";
+        "                      MIDI controller numbers of the three pots\n"
+        "Numbers are plain decimal digits: no sign, so neither -0 nor +5.\n";
     if (topic.empty())
         return "dodoraz - sends the zerlan device its configuration, without a window.\n\n"
                "Usage: dodoraz COMMAND [OPTIONS]\n\n"
@@ -153,8 +158,10 @@ std::string HelpText(const std::string& topic) {
                "  show                print the configuration message and the scan timing\n"
                "  send                send the configuration message to a port\n"
                "  export FILE.syx     write the configuration message as a .syx file\n\n"
-               "dodoraz COMMAND --help tells more. Exit status: 0 done, 1 MIDI failure,\n"
-               "2 wrong command line, 3 no such port, 4 file not written.\n\n"
+               "dodoraz COMMAND --help tells more. Numbers are plain decimal digits (no sign).\n"
+               "Exit status: 0 done, 1 MIDI failure, 2 wrong command line or unreadable settings\n"
+               "file, 3 no such port (or nothing connected to the virtual output), 4 file not\n"
+               "written.\n\n"
                "Examples:\n  dodoraz ports\n  dodoraz send --port-name zerlan --wait-for-port 30\n"
                "  dodoraz export device.syx\n";
     if (topic == "ports")
@@ -177,8 +184,11 @@ std::string HelpText(const std::string& topic) {
                "  --port INDEX        an entry of `dodoraz ports`\n"
                "  --port-name TEXT    a port's exact name, or a unique part of one (any case)\n"
                "  --wait-for-port SECONDS\n"
-               "                      wait up to SECONDS for the port to appear, then half a\n"
-               "                      second more for it to settle (for boot scripts)\n"
+               "                      wait up to SECONDS for the MIDI service and the port to\n"
+               "                      appear, then half a second more for it to settle (for\n"
+               "                      boot scripts)\n"
+               "Entry 0, dodoraz's own virtual output, is refused while nothing is connected to\n"
+               "it; with --wait-for-port, dodoraz waits for a connection instead.\n"
                "\nExamples:\n  dodoraz send\n  dodoraz send --port-name \"USB MIDI\" --channel 2\n"
                "  dodoraz send --port-name zerlan --wait-for-port 30\n";
     if (topic == "export")

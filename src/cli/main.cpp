@@ -1,7 +1,10 @@
 // dodoraz: the configuration utility without a window, for scripts and headless instruments.
 #include "app/RegionalSettings.h"
+#include "cli/CliFiles.h"
 #include "cli/CliRequest.h"
+#include "cli/FileError.h"
 #include "cli/PortChoice.h"
+#include "cli/TrackedMidiSystem.h"
 #include "config/ConfigMessage.h"
 #include "config/ScanTiming.h"
 #include "midi/EmidioutputError.h"
@@ -13,10 +16,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 
 namespace {
@@ -24,15 +24,9 @@ namespace {
 // Exit status, as the help text and the README give them.
 enum Exit { Done = 0, MidiFailure = 1, WrongUsage = 2, NoSuchPort = 3, FileNotWritten = 4 };
 
-class FileError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 TDeviceSettings settingsFor(const CliRequest& request) {
     const std::filesystem::path path = request.settings.value_or(SettingsPath());
-    if (request.settings && !std::filesystem::exists(*request.settings))
-        throw UsageError("the settings file " + path.string() + " does not exist");
+    CheckSettingsFile(path, request.settings.has_value());
     return ApplyOverrides(ReadSettings(path), request);
 }
 
@@ -69,26 +63,47 @@ int show(const CliRequest& request) {
 
 int exportSyx(const CliRequest& request) {
     const ConfigMessage message = BuildConfigMessage(settingsFor(request));
-    std::ofstream out(request.exportFile, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(message.data()),
-              static_cast<std::streamsize>(message.size()));
-    out.close();
-    if (!out)
-        throw FileError("cannot write " + request.exportFile.string() + ": " +
-                        std::strerror(errno));
+    // Neither the file read now nor the window's own file, whichever path names them.
+    std::vector<std::filesystem::path> settingsFiles{SettingsPath()};
+    if (request.settings)
+        settingsFiles.push_back(*request.settings);
+    WriteExport(request.exportFile, settingsFiles, std::string(message.begin(), message.end()));
     return Done;
+}
+
+// Entry 0 is our own virtual output: what is sent there reaches only the ports connected to it.
+// Refused while there is none, unless the caller waits for one until the deadline.
+void awaitConnection(TrackedMidiSystem& system, bool waiting, const QDeadlineTimer& deadline) {
+    for (;;) {
+        int count = 0;
+        const MidiStatus status = system.connectionCount(system.openHandle(), count);
+        if (!status.isOk())
+            throw EmidioutputError(status.text().value_or("the MIDI service failed"));
+        if (count > 0)
+            return;
+        if (!waiting || deadline.hasExpired())
+            throw PortNotFound(std::string("nothing is connected to entry 0, dodoraz's own "
+                                           "virtual output") +
+                               (waiting ? " (waited in vain)" : "") +
+                               "; choose the device's port with --port or --port-name, or "
+                               "connect the virtual output and give --wait-for-port SECONDS");
+        QThread::msleep(100);
+    }
 }
 
 int send(const CliRequest& request) {
     const TDeviceSettings settings = settingsFor(request);
-    RtMidiSystem system("dodoraz-cli");
+    RtMidiSystem service("dodoraz-cli");
+    TrackedMidiSystem system(service);
 
-    // The port: by name, by index, or the window's stored entry; waited for when asked.
+    // The service and the port: by name, by index, or the window's stored entry; both waited
+    // for when asked (a boot script may start before the MIDI service does).
+    const bool waiting = request.waitSeconds.has_value();
     const QDeadlineTimer deadline(std::chrono::seconds(request.waitSeconds.value_or(0)));
     int entry = -1;
     for (bool waited = false;; waited = true) {
-        const PortEntries entries = listPorts(system);
         try {
+            const PortEntries entries = listPorts(system);
             entry = request.portName ? entries.find(*request.portName)
                                      : entries.check(settings.PortIndex);
             // A port that has just appeared may belong to a program or device still starting.
@@ -98,6 +113,9 @@ int send(const CliRequest& request) {
         } catch (const PortNotFound&) {
             if (deadline.hasExpired())
                 throw;
+        } catch (const EmidioutputError&) {
+            if (!waiting || deadline.hasExpired())
+                throw; // no MIDI service
         }
         QThread::msleep(250);
     }
@@ -106,6 +124,8 @@ int send(const CliRequest& request) {
     SwitchPort(output, entry);
     if (!output.IsOpen())
         throw EmidioutputError("the MIDI port " + output.ProductName() + " cannot be opened");
+    if (entry == 0)
+        awaitConnection(system, waiting, deadline);
     const ConfigMessage message = BuildConfigMessage(settings);
     output.SendLong(message.data(), static_cast<std::uint16_t>(message.size()));
     // Done once the service has taken the bytes and the buffer is back.

@@ -29,4 +29,6 @@ public:
     // once, on any thread (possibly before this returns), and only when the result is ok. No done
     // runs after close() of the handle has returned.
     virtual MidiStatus sendLong(Handle handle, std::span<const std::uint8_t> bytes, Done done) = 0;
+    // How many ports of other programs are connected to the open port right now.
+    virtual MidiStatus connectionCount(Handle handle, int& count) = 0;
 };

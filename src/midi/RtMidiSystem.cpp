@@ -7,10 +7,12 @@
 #if defined(__linux__)
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <iostream>
 #include <optional>
@@ -384,4 +386,91 @@ MidiStatus RtMidiSystem::sendLong(Handle handle, std::span<const std::uint8_t> b
     return calls_->status(
         [handle, copy = std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
          done = std::move(done)](Impl& impl) { return impl.sendLong(handle, copy, done); });
+}
+
+// Our open port is named VirtualPortName or DevicePortName. ALSA tells the process of each
+// client; JACK does not (jack_get_client_pid is the server's only), so there it is the port of the
+// client of our name, or of the name JACK gives a second client of that name ("name-01").
+MidiStatus RtMidiSystem::connectionCount(Handle handle, int& count) {
+    if (impl_->serviceGone && handle != 0 && handle == impl_->openHandle) {
+        impl_->dropService();
+        return MidiStatus::failed(ServerGoneText);
+    }
+    if (handle == 0 || handle != impl_->openHandle)
+        return MidiStatus::failed(InvalidHandleText);
+    count = 0;
+    const auto ours = [](const std::string& portName) {
+        return portName == VirtualPortName || portName == DevicePortName;
+    };
+#if defined(__linux__)
+    if (impl_->jack) {
+        if (!impl_->watcher)
+            impl_->openWatcher();
+        jack_client_t* client = impl_->watcher.get();
+        if (!client)
+            return MidiStatus::failed(NoServiceText);
+        const auto ourClient = [&](const std::string& name) {
+            const std::string& base = impl_->clientName;
+            return name == base ||
+                   (name.size() == base.size() + 3 && name.starts_with(base + "-") &&
+                    std::isdigit(static_cast<unsigned char>(name[base.size() + 1])) &&
+                    std::isdigit(static_cast<unsigned char>(name[base.size() + 2])));
+        };
+        const std::unique_ptr<const char*, decltype(&jack_free)> ports(
+            jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput), &jack_free);
+        std::vector<std::string> found;
+        for (const char** name = ports.get(); name && *name; ++name) {
+            const std::string full = *name;
+            const std::size_t colon = full.find(':');
+            if (colon != std::string::npos && ours(full.substr(colon + 1)) &&
+                ourClient(full.substr(0, colon)))
+                found.push_back(full);
+        }
+        if (found.size() != 1)
+            return MidiStatus::failed(found.empty()
+                                          ? "The open MIDI port is not in the JACK server's list"
+                                          : "More than one " + impl_->clientName +
+                                                " is running: which JACK port is ours is unknown");
+        const std::unique_ptr<const char*, decltype(&jack_free)> connected(
+            jack_port_get_all_connections(client, jack_port_by_name(client, found[0].c_str())),
+            &jack_free);
+        for (const char** other = connected.get(); other && *other; ++other)
+            ++count;
+        return MidiStatus::ok();
+    }
+    snd_seq_t* opened = nullptr;
+    if (snd_seq_open(&opened, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) != 0)
+        return MidiStatus::failed(NoServiceText);
+    const std::unique_ptr<snd_seq_t, decltype(&snd_seq_close)> seq(opened, &snd_seq_close);
+    snd_seq_client_info_t* clientInfo = nullptr;
+    snd_seq_port_info_t* portInfo = nullptr;
+    snd_seq_query_subscribe_t* subscribers = nullptr;
+    snd_seq_client_info_alloca(&clientInfo);
+    snd_seq_port_info_alloca(&portInfo);
+    snd_seq_query_subscribe_alloca(&subscribers);
+    snd_seq_client_info_set_client(clientInfo, -1);
+    while (snd_seq_query_next_client(seq.get(), clientInfo) >= 0) {
+        if (snd_seq_client_info_get_pid(clientInfo) != ::getpid())
+            continue;
+        snd_seq_port_info_set_client(portInfo, snd_seq_client_info_get_client(clientInfo));
+        snd_seq_port_info_set_port(portInfo, -1);
+        while (snd_seq_query_next_port(seq.get(), portInfo) >= 0) {
+            if (!ours(snd_seq_port_info_get_name(portInfo)))
+                continue;
+            snd_seq_query_subscribe_set_root(subscribers, snd_seq_port_info_get_addr(portInfo));
+            snd_seq_query_subscribe_set_type(subscribers, SND_SEQ_QUERY_SUBS_READ);
+            snd_seq_query_subscribe_set_index(subscribers, 0);
+            while (snd_seq_query_port_subscribers(seq.get(), subscribers) >= 0) {
+                ++count;
+                snd_seq_query_subscribe_set_index(
+                    subscribers, snd_seq_query_subscribe_get_index(subscribers) + 1);
+            }
+            return MidiStatus::ok();
+        }
+    }
+    return MidiStatus::failed("The open MIDI port is not in the ALSA sequencer's list");
+#else
+    (void)ours;
+    return MidiStatus::failed("This MIDI service does not tell what is connected to a port");
+#endif
 }

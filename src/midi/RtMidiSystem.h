@@ -28,6 +28,7 @@ public:
     MidiStatus close(Handle handle) override;
     bool isLost(Handle handle) override;
     MidiStatus sendLong(Handle handle, std::span<const std::uint8_t> bytes, Done done) override;
+    MidiStatus connectionCount(Handle handle, int& count) override;
 
     // Name of device -1 as describe() reports it.
     static const char* const VirtualPortDescription;

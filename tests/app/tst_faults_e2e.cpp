@@ -53,7 +53,7 @@ private slots:
     // The server dies under the open port: the next send shows the error box, the program goes
     // on; once the server is back, the next press reopens the port by its name and sends.
     void jackKilledWhileRunning() {
-        AppUnderTest app(*x, jack->environment());
+        AppUnderTest app(*x, jack->environment(), jack.get());
         app.writeSettings("[MIDI I/O]\nMIDIOutIDX=1\n");
         QVERIFY2(app.start(), app.diagnosis().constData());
         QVERIFY(app.pressSend("1"));
@@ -151,7 +151,7 @@ private slots:
     void noJackAtStart() {
         QProcessEnvironment env = jack->environment();
         env.insert("JACK_DEFAULT_SERVER", "dodoraz-test-absent");
-        AppUnderTest app(*x, env);
+        AppUnderTest app(*x, env, jack.get());
         QVERIFY(app.start(AppUnderTest::BoxTitle)); // building the port list
         QVERIFY(app.dismissBox(x->waitForWindow(AppUnderTest::BoxTitle)));
         const QString second = app.waitForBox(); // switching to the stored port
@@ -176,7 +176,7 @@ private slots:
     void unusableSettingsFiles() {
         QFETCH(QByteArray, content);
         QTRY_VERIFY(jack->ports().filter("dodoraz").isEmpty()); // the last run's ports are gone
-        AppUnderTest app(*x, jack->environment());
+        AppUnderTest app(*x, jack->environment(), jack.get());
         app.writeSettings(content);
         QVERIFY2(app.start(), app.diagnosis().constData());
         const std::size_t before = jack->received("receiverA").size();
@@ -203,7 +203,7 @@ private slots:
 
     // A directory where the file should be: defaults to read, the close refused, nothing lost.
     void settingsPathIsADirectory() {
-        AppUnderTest app(*x, jack->environment());
+        AppUnderTest app(*x, jack->environment(), jack.get());
         QVERIFY(QDir().mkdir(app.settingsPath()));
         QFile inside(app.settingsPath() + "/keep");
         QVERIFY(inside.open(QIODevice::WriteOnly));

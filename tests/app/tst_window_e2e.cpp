@@ -43,8 +43,14 @@ private slots:
         QVERIFY(jack->startReceiver("receiverB"));
         x = std::make_unique<XServer>();
         QVERIFY2(x->start(why), qPrintable(why));
-        app = std::make_unique<AppUnderTest>(*x, jack->environment());
+        app = std::make_unique<AppUnderTest>(*x, jack->environment(), jack.get());
         app->writeSettings(Prepared);
+    }
+
+    // The program stays for the next function: a failure shows where it stands now.
+    void cleanup() {
+        if (QTest::currentTestFailed() && app && app->process.state() == QProcess::Running)
+            app->diagnosis();
     }
 
     void windowCaption() {
@@ -80,8 +86,7 @@ private slots:
         QVERIFY(app->finishedCleanly());
         QCOMPARE(app->readSettings(), QByteArray(Prepared).replace("MIDIOutIDX=1", "MIDIOutIDX=2"));
         // The program prints nothing.
-        QCOMPARE(app->process.readAllStandardOutput() + app->process.readAllStandardError(),
-                 QByteArray());
+        QCOMPARE(app->output(), QByteArray());
     }
 
     void readOnlySettingsRefuseTheClose() {

@@ -5,10 +5,12 @@
 #include "support/JackServer.h"
 #include "support/VectorPortList.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <sys/stat.h>
 
 using Bytes = std::vector<int>;
 
@@ -41,16 +43,35 @@ class TestCliEndToEnd : public QObject {
     QTemporaryDir dir;
     QString exe;
     QString ini;
+    // A second copy with no settings file beside it (the window has not stored any yet).
+    QString bareExe;
+    QString bareIni;
 
-    Run run(const QStringList& args, QProcessEnvironment env = {}) {
+    Run run(const QStringList& args, QProcessEnvironment env = {}, const QString& program = {}) {
         QProcess p;
         p.setProcessEnvironment(env.isEmpty() ? jack->environment() : env);
-        p.start(exe, args);
-        if (!p.waitForFinished(30000))
+        p.setWorkingDirectory(dir.path());
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start(program.isEmpty() ? exe : program,
+                args); // waitForFinished reads both pipes as they fill
+        if (!p.waitForFinished(30000)) {
+            stuck(p);
             return {-1, {}, {}};
+        }
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
                 QString::fromUtf8(p.readAllStandardOutput()),
                 QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    // A dodoraz that overran its limit: where it and the server stand, whole, on stderr.
+    void stuck(QProcess& p) {
+        if (p.state() == QProcess::Running) {
+            const QByteArray text =
+                Backtrace(p.processId(), QStringLiteral("dodoraz")) + jack->diagnosis();
+            std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stderr);
+            p.kill();
+            p.waitForFinished(5000);
+        }
     }
 
     // Sends and checks that exactly `expected` arrives at `receiver`.
@@ -79,6 +100,23 @@ private slots:
         QFile f(ini);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(Stored);
+        f.close();
+        QVERIFY(QDir(dir.path()).mkdir("bare"));
+        bareExe = dir.filePath("bare/dodoraz");
+        bareIni = dir.filePath("bare/zavezudoz.INI");
+        QVERIFY(QFile::copy(DODORAZ_EXE, bareExe));
+
+        // Other names of the settings file, and things that are no settings file.
+        QVERIFY(QFile::link(ini, dir.filePath("link.syx")));
+        QVERIFY(QFile::link(dir.path(), dir.filePath("linkdir")));
+        QVERIFY(::link(QFile::encodeName(ini).constData(),
+                       QFile::encodeName(dir.filePath("hard.syx")).constData()) == 0);
+        QVERIFY(QFile::link(bareIni, dir.filePath("bare/dangling.syx"))); // points nowhere yet
+        QFile named(dir.filePath("named.ini"));
+        QVERIFY(named.open(QIODevice::WriteOnly));
+        named.write(Stored);
+        named.close();
+        QVERIFY(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600) == 0);
     }
 
     void portsAsTheWindowNumbersThem() {
@@ -138,11 +176,58 @@ private slots:
         QTest::qWait(1000);
         QCOMPARE(late.state(), QProcess::Running); // still waiting
         QVERIFY(jack->startReceiver("latecomer"));
-        QVERIFY(late.waitForFinished(20000));
+        if (!late.waitForFinished(20000))
+            stuck(late);
+        QCOMPARE(late.state(), QProcess::NotRunning);
         QCOMPARE(late.exitCode(), 0);
         const auto got = jack->waitForMessages(1, "latecomer");
         QCOMPARE(got.size(), std::size_t(1));
         QCOMPARE(got[0], bytesOf(StoredValues));
+    }
+
+    // A boot script that starts before the MIDI service: --wait-for-port waits for the service
+    // too, and sends once the port is there.
+    void waitsForTheMidiService() {
+        jack->stop();
+        QProcess late;
+        late.setProcessEnvironment(jack->environment());
+        late.setStandardInputFile(QProcess::nullDevice());
+        late.start(exe, {"send", "--port-name", "receiverA", "--wait-for-port", "30"});
+        QVERIFY(late.waitForStarted());
+        QTest::qWait(1500);
+        QCOMPARE(late.state(), QProcess::Running); // still waiting, not "No MIDI service"
+        QString why;
+        QVERIFY2(jack->restart(why), qPrintable(why));
+        QVERIFY(jack->startReceiver("receiverA"));
+        QVERIFY(jack->startReceiver("receiverB"));
+        if (!late.waitForFinished(30000))
+            stuck(late);
+        QCOMPARE(late.state(), QProcess::NotRunning);
+        QVERIFY2(late.exitCode() == 0, late.readAllStandardError().constData());
+        const auto got = jack->waitForMessages(1, "receiverA");
+        QCOMPARE(got.size(), std::size_t(1));
+        QCOMPARE(got[0], bytesOf(StoredValues));
+    }
+
+    // Entry 0, our own virtual output, with --wait-for-port: sends once something is connected.
+    void waitsForAConnectionToTheVirtualPort() {
+        const std::size_t before = jack->received("receiverB").size();
+        QProcess late;
+        late.setProcessEnvironment(jack->environment());
+        late.setStandardInputFile(QProcess::nullDevice());
+        late.start(exe, {"send", "--port", "0", "--wait-for-port", "20"});
+        QVERIFY(late.waitForStarted());
+        QVERIFY(jack->waitForPort("dodoraz-cli:virtual output"));
+        QTest::qWait(500);
+        QCOMPARE(late.state(), QProcess::Running); // nothing connected yet
+        QVERIFY(jack->connect("dodoraz-cli:virtual output", "receiverB:input"));
+        if (!late.waitForFinished(20000))
+            stuck(late);
+        QCOMPARE(late.state(), QProcess::NotRunning);
+        QVERIFY2(late.exitCode() == 0, late.readAllStandardError().constData());
+        const auto got = jack->waitForMessages(before + 1, "receiverB");
+        QCOMPARE(got.size(), before + 1);
+        QCOMPARE(got.back(), bytesOf(StoredValues));
     }
 
     void exportWritesSyx() {
@@ -174,54 +259,108 @@ private slots:
         QVERIFY(r.out.contains("xample"));
     }
 
-    // Every failure exits non-zero with its reason on stderr; nothing is clamped.
+    // Every failure exits non-zero with its reason on stderr; nothing is clamped, and nothing
+    // writes the settings file. bare runs the copy without a settings file beside it; oneLine:
+    // the reason is one line (those that list the ports have more).
     void errors_data() {
         QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("bare");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("message");
-        QTest::newRow("mode range")
-            << QStringList{"send", "--mode", "3"} << 2 << "--mode takes a whole number from 0 to 2";
-        QTest::newRow("scanrate range") << QStringList{"show", "--scanrate", "16384"} << 2
-                                        << "--scanrate takes a whole number from 0 to 16383";
-        QTest::newRow("curve range")
-            << QStringList{"show", "--curve=-1"} << 2 << "--curve takes a whole number from 0 to 8";
-        QTest::newRow("channel range") << QStringList{"send", "--channel", "0"} << 2
-                                       << "--channel takes a whole number from 1 to 16";
-        QTest::newRow("pot range") << QStringList{"export", "x.syx", "--pot3", "128"} << 2
-                                   << "--pot3 takes a whole number from 0 to 127";
-        QTest::newRow("not a number")
-            << QStringList{"show", "--pot1", "7a"} << 2 << "--pot1 takes a whole number";
-        QTest::newRow("missing value")
-            << QStringList{"send", "--port"} << 2 << "--port needs a value";
-        QTest::newRow("unknown option")
-            << QStringList{"show", "--colour"} << 2 << "unknown option --colour";
-        QTest::newRow("unknown command")
-            << QStringList{"play"} << 2 << "there is no command \"play\"";
-        QTest::newRow("export without file")
-            << QStringList{"export"} << 2 << "export takes one file name";
-        QTest::newRow("two port choices") << QStringList{"send", "--port", "1", "--port-name", "r"}
-                                          << 2 << "give --port or --port-name, not both";
-        QTest::newRow("missing settings file")
-            << QStringList{"show", "--settings", "/nonexistent/zavezudoz.INI"} << 2
-            << "does not exist";
-        QTest::newRow("no such port name")
-            << QStringList{"send", "--port-name", "nothing"} << 3
-            << "no MIDI port matches \"nothing\"; the ports are:\n0\t";
-        QTest::newRow("ambiguous port name") << QStringList{"send", "--port-name", "receiver"} << 3
-                                             << "more than one MIDI port matches";
-        QTest::newRow("no such port index")
-            << QStringList{"send", "--port", "99"} << 3 << "there is no MIDI port 99";
-        QTest::newRow("unwritable export")
-            << QStringList{"export", "/proc/device.syx"} << 4 << "cannot write /proc/device.syx";
+        QTest::addColumn<bool>("oneLine");
+        const auto row = [](const char* name, const QStringList& args, int exitCode,
+                            const QString& message, bool bare = false, bool oneLine = true) {
+            QTest::newRow(name) << args << bare << exitCode << message << oneLine;
+        };
+        row("mode range", {"send", "--mode", "3"}, 2, "--mode takes a whole number from 0 to 2");
+        row("scanrate range", {"show", "--scanrate", "16384"}, 2,
+            "--scanrate takes a whole number from 0 to 16383");
+        row("curve range", {"show", "--curve=-1"}, 2, "--curve takes a whole number from 0 to 8");
+        row("channel range", {"send", "--channel", "0"}, 2,
+            "--channel takes a whole number from 1 to 16");
+        row("pot range", {"export", "x.syx", "--pot3", "128"}, 2,
+            "--pot3 takes a whole number from 0 to 127");
+        row("not a number", {"show", "--pot1", "7a"}, 2, "--pot1 takes a whole number");
+        // Numbers are plain decimal digits only.
+        row("minus zero", {"show", "--pot1", "-0"}, 2, "--pot1 takes a whole number");
+        row("plus sign", {"show", "--pot1", "+5"}, 2, "--pot1 takes a whole number");
+        row("leading space", {"show", "--pot1", " 5"}, 2, "--pot1 takes a whole number");
+        row("trailing space", {"show", "--pot1", "5 "}, 2, "--pot1 takes a whole number");
+        row("hexadecimal", {"show", "--pot1", "0x5"}, 2, "--pot1 takes a whole number");
+        row("empty number", {"show", "--pot1="}, 2, "--pot1 takes a whole number");
+        row("beyond int", {"show", "--scanrate", "99999999999"}, 2,
+            "--scanrate takes a whole number from 0 to 16383");
+        row("missing value", {"send", "--port"}, 2, "--port needs a value");
+        row("unknown option", {"show", "--colour"}, 2, "unknown option --colour");
+        row("unknown command", {"play"}, 2, "there is no command \"play\"");
+        row("export without file", {"export"}, 2, "export takes one file name");
+        row("two port choices", {"send", "--port", "1", "--port-name", "r"}, 2,
+            "give --port or --port-name, not both");
+        // The settings file must be a regular file that can be read.
+        row("missing settings file", {"show", "--settings", "/nonexistent/zavezudoz.INI"}, 2,
+            "the settings file /nonexistent/zavezudoz.INI does not exist");
+        row("settings a directory", {"show", "--settings", "/tmp"}, 2,
+            "the settings file /tmp is a directory");
+        row("settings /dev/zero", {"show", "--settings", "/dev/zero"}, 2,
+            "the settings file /dev/zero is not a regular file");
+        row("settings /proc/self/mem", {"send", "--settings", "/proc/self/mem"}, 2,
+            "the settings file /proc/self/mem cannot be read");
+        row("settings a FIFO", {"show", "--settings", dir.filePath("fifo")}, 2,
+            "the settings file " + dir.filePath("fifo") + " is not a regular file");
+        const QString longPath = "/tmp/" + QString(5000, 'n');
+        row("settings path too long", {"show", "--settings", longPath}, 2,
+            "the settings file " + longPath + " cannot be read: File name too long");
+        row("export path too long", {"export", longPath}, 4,
+            "cannot write " + longPath + ": File name too long");
+        row("unwritable export", {"export", "/proc/device.syx"}, 4,
+            "cannot write /proc/device.syx");
+        row("export into a FIFO nobody reads", {"export", dir.filePath("fifo")}, 4,
+            "cannot write " + dir.filePath("fifo") + ": No such device or address");
+        // Never onto the settings file, by whatever name.
+        const QString refusal = "it is the settings file ";
+        row("export onto the settings file", {"export", ini}, 2, refusal);
+        row("export onto it by a relative path", {"export", "zavezudoz.INI"}, 2, refusal);
+        row("export onto it through ..", {"export", "bare/../zavezudoz.INI"}, 2, refusal);
+        row("export onto it by a hard link", {"export", "hard.syx"}, 2, refusal);
+        row("export onto it by a symbolic link", {"export", "link.syx"}, 2, refusal);
+        row("export onto it in a linked folder", {"export", "linkdir/zavezudoz.INI"}, 2, refusal);
+        row("export onto the named settings file",
+            {"export", "named.ini", "--settings", "named.ini"}, 2, refusal);
+        row("export onto the file read, named otherwise",
+            {"export", "linkdir/zavezudoz.INI", "--settings", "hard.syx"}, 2, refusal);
+        row("export creating it through a link", {"export", "bare/dangling.syx"}, 2, refusal, true);
+        // Ports.
+        row("no such port name", {"send", "--port-name", "nothing"}, 3,
+            "no MIDI port matches \"nothing\"; the ports are:\n0\t", false, false);
+        row("ambiguous port name", {"send", "--port-name", "receiver"}, 3,
+            "more than one MIDI port matches", false, false);
+        row("no such port index", {"send", "--port", "99"}, 3, "there is no MIDI port 99", false,
+            false);
+        const QString unconnected = "nothing is connected to entry 0, dodoraz's own virtual "
+                                    "output; choose the device's port with --port or --port-name";
+        row("virtual port unconnected", {"send", "--port", "0"}, 3, unconnected);
+        row("virtual port stored, unconnected", {"send"}, 3, unconnected, true);
     }
     void errors() {
         QFETCH(QStringList, args);
+        QFETCH(bool, bare);
         QFETCH(int, exitCode);
         QFETCH(QString, message);
-        const Run r = run(args);
-        QCOMPARE(r.exitCode, exitCode);
+        QFETCH(bool, oneLine);
+        const Run r = run(args, {}, bare ? bareExe : exe);
+        QVERIFY2(r.exitCode == exitCode,
+                 qPrintable(QString("exit %1: %2").arg(r.exitCode).arg(r.err)));
         QVERIFY2(r.err.startsWith("dodoraz: ") && r.err.contains(message), qPrintable(r.err));
+        if (oneLine)
+            QVERIFY2(r.err.count('\n') == 1 && r.err.endsWith('\n'), qPrintable(r.err));
         QCOMPARE(r.out, QString());
+        for (const QString& settings : {ini, dir.filePath("named.ini")}) {
+            QFile f(settings);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), Stored);
+        }
+        QVERIFY(!QFileInfo::exists(bareIni));
+        QVERIFY(QFileInfo(dir.filePath("bare/dangling.syx")).isSymLink());
     }
 
     void noMidiServiceFails() {

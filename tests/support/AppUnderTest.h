@@ -1,33 +1,47 @@
 #pragma once
 
+#include "support/Backtrace.h"
+#include "support/JackServer.h"
 #include "support/XServer.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 #include <csignal>
+#include <cstdio>
 
 // The built window program, copied into a folder of its own (it keeps its settings beside
-// itself) and run in a test X server with real input events.
+// itself) and run in a test X server with real input events. What it prints goes to files beside
+// it. When a test fails while the program still runs, the destructor prints where it stands.
 class AppUnderTest {
 public:
     static inline const QString MainTitle = QStringLiteral("zerlan Settings utility");
     static inline const QString BoxTitle = QStringLiteral("dodoraz - Configuration Utility");
 
-    AppUnderTest(const XServer& x, QProcessEnvironment env)
+    // jack, when given, is shown beside the program in a failure's diagnosis.
+    AppUnderTest(const XServer& x, QProcessEnvironment env, const JackServer* jack = nullptr)
         : x_(x)
-        , exe_(dir_.filePath(QStringLiteral("zavezudoz"))) {
+        , jack_(jack)
+        , exe_(dir_.filePath(QStringLiteral("zavezudoz")))
+        , out_(logs_.filePath(QStringLiteral("stdout")))
+        , err_(logs_.filePath(QStringLiteral("stderr"))) {
         QFile::copy(QStringLiteral(ZAVEZUDOZ_EXE), exe_);
         env.insert(QStringLiteral("DISPLAY"), x.display());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         process.setProcessEnvironment(env);
         process.setProgram(exe_);
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.setStandardOutputFile(out_, QIODevice::Append);
+        process.setStandardErrorFile(err_, QIODevice::Append);
     }
     ~AppUnderTest() {
         if (process.state() != QProcess::NotRunning) {
+            if (QTest::currentTestFailed())
+                diagnosis();
             process.kill();
-            process.waitForFinished(3000);
+            process.waitForFinished(5000);
         }
     }
     AppUnderTest(const AppUnderTest&) = delete;
@@ -57,21 +71,24 @@ public:
         return !found.isEmpty();
     }
 
-    // What the program said and how it stands, for a failure's message.
+    // Everything the program has printed on stdout and stderr, over all its runs.
+    QByteArray output() const { return contents(out_) + contents(err_); }
+
+    // Prints, whole, to stderr: what the program said, how it stands, and while it runs, the
+    // backtrace of each of its threads and the state of the JACK server. Returns a one-line
+    // summary for a failure's message (Qt Test cuts those to about 1 kB).
     QByteArray diagnosis() {
-        QByteArray text = "state " + QByteArray::number(process.state()) + ", exit " +
-                          QByteArray::number(process.exitCode()) + ": " +
-                          process.readAllStandardError().left(4000);
-        if (process.state() == QProcess::Running) {
-            // Still running without its window: where its threads stand.
-            QProcess gdb;
-            gdb.start(QStringLiteral("gdb"),
-                      {QStringLiteral("-p"), QString::number(process.processId()), QStringLiteral("-batch"),
-                       QStringLiteral("-ex"), QStringLiteral("thread apply all bt 12")});
-            gdb.waitForFinished(60000);
-            text += "\n" + gdb.readAllStandardOutput().right(12000);
-        }
-        return text;
+        const QByteArray summary = "zavezudoz state " + QByteArray::number(process.state()) +
+                                   ", exit " + QByteArray::number(process.exitCode()) +
+                                   " (details on stderr)";
+        QByteArray text = "==== " + summary + "\n==== its stderr:\n" + contents(err_) + "\n";
+        if (process.state() == QProcess::Running)
+            text += Backtrace(process.processId(), QStringLiteral("zavezudoz"));
+        if (jack_)
+            text += jack_->diagnosis();
+        std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stderr);
+        std::fflush(stderr);
+        return summary;
     }
 
     bool waitForMainWindow() {
@@ -125,7 +142,16 @@ public:
     QString window;
 
 private:
+    static QByteArray contents(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
     const XServer& x_;
+    const JackServer* jack_;
     QTemporaryDir dir_;
+    QTemporaryDir logs_;
     QString exe_;
+    QString out_;
+    QString err_;
 };

@@ -85,6 +85,17 @@ public:
         return MidiStatus::ok();
     }
 
+    std::map<Handle, int> connections; // handle -> ports connected to it; none when missing
+
+    MidiStatus connectionCount(Handle handle, int& count) override {
+        log.push_back("connections " +
+                      std::to_string(openPorts.count(handle) ? openPorts[handle] : -99));
+        if (!openPorts.count(handle))
+            return MidiStatus::failed("Invalid handle");
+        count = connections.count(handle) ? connections[handle] : 0;
+        return MidiStatus::ok();
+    }
+
     std::size_t inFlightCount() const { return inFlight.size(); }
 
     // Reports every queued message as done, from a thread of the service's own; returns when the

@@ -1,22 +1,31 @@
 #pragma once
 
+#include "support/Backtrace.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLockFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <vector>
 
 // A private JACK server on the dummy driver, under a name no other test uses, with
 // jack_midi_dump as the receiving device. Everything started here is stopped by the destructor.
+// Every child writes into a file of its own, never into a pipe: on a busy machine jackd prints a
+// line per missed cycle, and a full pipe would stop it inside its lock, and every client with it.
+// Every wait has a limit; a tool that overruns it is reported on stderr with the backtraces of
+// the tool and of the server.
 class JackServer {
 public:
     // synchronous: the server waits for every client in each cycle (up to 5 s), so that a client
@@ -29,7 +38,7 @@ public:
 
     static bool toolsPresent() {
         for (const char* tool :
-             {"jackd", "jack_midi_dump", "jack_lsp", "jack_connect", "jack_wait"})
+             {"jackd", "jack_midi_dump", "jack_lsp", "jack_connect", "jack_wait", "stdbuf"})
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 return false;
         return true;
@@ -50,6 +59,10 @@ public:
     // always clear, so the tests use a few fixed names, which a new server may take over, and take
     // the first one that no running server holds.
     bool start(QString& why) {
+        if (!logs_.isValid()) {
+            why = QStringLiteral("no folder for the JACK logs: ") + logs_.errorString();
+            return false;
+        }
         for (int slot = 0; slot < 6; ++slot) {
             name_ = QStringLiteral("dodoraz-test-%1").arg(slot);
             // Tests running side by side each hold the lock of their name while they use it.
@@ -62,26 +75,32 @@ public:
             if (startOn(why))
                 return true;
         }
+        if (why.isEmpty())
+            why = QStringLiteral("every test JACK server name is taken");
         lock_.reset();
         return false;
     }
 
-    // Starts jack_midi_dump as client `client`; its port is client + ":input".
+    // Starts jack_midi_dump as client `client`; its port is client + ":input". Its lines go to a
+    // file, each as soon as it is printed.
     bool startReceiver(const QString& client = QStringLiteral("receiver")) {
         auto receiver = std::make_unique<Receiver>();
+        receiver->output = logFile(QStringLiteral("receiver-") + client);
         receiver->process.setProcessEnvironment(environment());
-        receiver->process.start(QStringLiteral("jack_midi_dump"), {client});
+        receiver->process.setStandardInputFile(QProcess::nullDevice());
+        receiver->process.setStandardOutputFile(receiver->output);
+        receiver->process.setStandardErrorFile(receiver->output + QStringLiteral(".err"));
+        receiver->process.start(QStringLiteral("stdbuf"),
+                                {QStringLiteral("-oL"), QStringLiteral("jack_midi_dump"), client});
         const bool started = receiver->process.waitForStarted(5000);
         receivers_[client] = std::move(receiver);
+        if (!started)
+            std::fprintf(stderr, "jack_midi_dump %s did not start\n", qPrintable(client));
         return started && waitForPort(client + QStringLiteral(":input"));
     }
 
     QStringList ports() const {
-        QProcess lsp;
-        lsp.setProcessEnvironment(environment());
-        lsp.start(QStringLiteral("jack_lsp"));
-        lsp.waitForFinished(5000);
-        return QString::fromLocal8Bit(lsp.readAllStandardOutput())
+        return QString::fromLocal8Bit(run(QStringLiteral("jack_lsp"), {}))
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
@@ -92,22 +111,23 @@ public:
                 return true;
             QThread::msleep(50);
         }
+        std::fprintf(stderr, "JACK port %s did not appear within %d ms\n", qPrintable(port), ms);
         return false;
     }
 
     bool connect(const QString& from, const QString& to) const {
-        QProcess c;
-        c.setProcessEnvironment(environment());
-        c.start(QStringLiteral("jack_connect"), {from, to});
-        return c.waitForFinished(5000) && c.exitCode() == 0;
+        int exitCode = -1;
+        run(QStringLiteral("jack_connect"), {from, to}, 10000, &exitCode);
+        return exitCode == 0;
     }
 
     // Every message the receiver has printed so far, as bytes (lines "time: b0 b1 ...").
     std::vector<std::vector<int>> received(const QString& client = QStringLiteral("receiver")) {
-        Receiver& r = *receivers_.at(client);
-        r.text += r.process.readAllStandardOutput();
+        QFile file(receivers_.at(client)->output);
+        QByteArray text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        text.truncate(text.lastIndexOf('\n') + 1); // a line still being written counts later
         std::vector<std::vector<int>> messages;
-        for (const QByteArray& line : r.text.split('\n')) {
+        for (const QByteArray& line : text.split('\n')) {
             const int colon = line.indexOf(':');
             if (colon < 0)
                 continue;
@@ -132,25 +152,41 @@ public:
         const QDeadlineTimer deadline(ms);
         std::vector<std::vector<int>> got = received(client);
         while (got.size() < n && !deadline.hasExpired()) {
-            receivers_.at(client)->process.waitForReadyRead(50);
+            QThread::msleep(20);
             got = received(client);
         }
         return got;
     }
 
+    // How the server stands: its log and the backtrace of every thread, for a failure's message.
+    QByteArray diagnosis() const {
+        QByteArray text = "==== JACK server " + name_.toUtf8() + ": state " +
+                          QByteArray::number(server_.state()) + ", log " + serverLog_.toUtf8() +
+                          ":\n";
+        QFile log(serverLog_);
+        if (log.open(QIODevice::ReadOnly))
+            text += log.readAll().right(8000); // one line per missed cycle: the end tells
+        if (server_.state() == QProcess::Running)
+            text += "\n" + Backtrace(server_.processId(), QStringLiteral("jackd"));
+        return text;
+    }
+
+    // Stops the receivers, then the server; clients first, each with SIGINT so that JACK clears
+    // its entry in the machine-wide name table.
     void stop() {
-        std::vector<QProcess*> processes;
+        std::vector<std::pair<QString, QProcess*>> processes;
         for (auto& [name, r] : receivers_)
-            processes.push_back(&r->process);
-        processes.push_back(&server_);
-        for (QProcess* p : processes) {
+            processes.emplace_back(QStringLiteral("jack_midi_dump ") + name, &r->process);
+        processes.emplace_back(QStringLiteral("jackd"), &server_);
+        for (auto& [label, p] : processes) {
             if (p->state() == QProcess::NotRunning)
                 continue;
-            // jack_midi_dump ends on an interrupt, jackd on either signal.
             ::kill(static_cast<pid_t>(p->processId()), SIGINT);
-            if (!p->waitForFinished(5000)) {
+            if (!p->waitForFinished(10000)) {
+                std::fprintf(stderr, "%s did not end within 10 s of SIGINT\n%s\n",
+                             qPrintable(label), Backtrace(p->processId(), label).constData());
                 p->kill();
-                p->waitForFinished(2000);
+                p->waitForFinished(5000);
             }
         }
     }
@@ -174,9 +210,16 @@ public:
     void thaw() { ::kill(static_cast<pid_t>(server_.processId()), SIGCONT); }
 
 private:
+    QString logFile(const QString& stem) const {
+        return logs_.filePath(stem + QStringLiteral("-%1.log").arg(++logCount_));
+    }
+
     bool startOn(QString& why) {
+        serverLog_ = logFile(QStringLiteral("jackd"));
         server_.setProcessEnvironment(environment());
-        server_.setProcessChannelMode(QProcess::MergedChannels);
+        server_.setStandardInputFile(QProcess::nullDevice());
+        server_.setStandardOutputFile(serverLog_);
+        server_.setStandardErrorFile(serverLog_, QIODevice::Append);
         QStringList args{QStringLiteral("--no-realtime")};
         if (synchronous_)
             args << QStringLiteral("--sync") << QStringLiteral("--timeout")
@@ -189,12 +232,20 @@ private:
             why = QStringLiteral("jackd did not start: ") + server_.errorString();
             return false;
         }
-        run(QStringLiteral("jack_wait"),
-            {QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("10")}, 15000);
+        int waited = -1;
+        const QByteArray answer =
+            run(QStringLiteral("jack_wait"),
+                {QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("10")}, 15000, &waited);
         // Ours must be the one that answered: a server that lost its name to another exits at once.
         if (server_.waitForFinished(100) || server_.state() != QProcess::Running) {
-            why = QStringLiteral("jackd did not come up: ") +
-                  QString::fromLocal8Bit(server_.readAll());
+            why = QStringLiteral("jackd %1 exited at start:\n").arg(name_) +
+                  QString::fromLocal8Bit(diagnosis());
+            return false;
+        }
+        if (waited != 0) {
+            why = QStringLiteral("JACK server %1 not ready within 10 s (jack_wait: %2)\n")
+                      .arg(name_, QString::fromLocal8Bit(answer.trimmed())) +
+                  QString::fromLocal8Bit(diagnosis());
             return false;
         }
         qputenv("JACK_DEFAULT_SERVER", name_.toUtf8());
@@ -202,19 +253,42 @@ private:
         return true;
     }
 
-    QByteArray run(const QString& program, const QStringList& args, int ms = 5000) const {
+    // Runs a JACK tool to its end, at most ms; its output, and its exit code when asked (-1 when
+    // it did not finish). A tool that hangs is a stuck server: both are shown on stderr.
+    QByteArray run(const QString& program, const QStringList& args, int ms = 10000,
+                   int* exitCode = nullptr) const {
+        const QString out = logFile(QStringLiteral("tool"));
         QProcess p;
         p.setProcessEnvironment(environment());
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.setStandardOutputFile(out);
+        p.setStandardErrorFile(out + QStringLiteral(".err"));
         p.start(program, args);
-        p.waitForFinished(ms);
-        return p.readAllStandardOutput();
+        bool finished = p.waitForFinished(ms);
+        if (!finished && p.state() == QProcess::Running) {
+            std::fprintf(stderr, "%s %s did not finish within %d ms\n%s\n%s\n", qPrintable(program),
+                         qPrintable(args.join(QLatin1Char(' '))), ms,
+                         Backtrace(p.processId(), program).constData(), diagnosis().constData());
+            p.kill();
+            p.waitForFinished(5000);
+        }
+        if (exitCode)
+            *exitCode = finished && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        QFile file(out);
+        QByteArray text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        file.remove();
+        QFile::remove(out + QStringLiteral(".err"));
+        return text;
     }
 
     QString name_;
+    QTemporaryDir logs_;
+    mutable int logCount_ = 0;
+    QString serverLog_;
     QProcess server_;
     struct Receiver {
         QProcess process;
-        QByteArray text;
+        QString output;
     };
     std::map<QString, std::unique_ptr<Receiver>> receivers_;
     std::unique_ptr<QLockFile> lock_;

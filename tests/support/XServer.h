@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Backtrace.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -7,9 +9,12 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QString>
+#include <QTemporaryDir>
 #include <QThread>
+#include <cstdio>
 
 // A private X server (Xvfb) on a free display, stopped by the destructor; xdotool runs against it.
+// Xvfb writes into a file, never into a pipe that could fill; every wait has a limit.
 class XServer {
 public:
     ~XServer() { stop(); }
@@ -20,29 +25,44 @@ public:
     }
 
     bool start(QString& why) {
+        const QString log = logs_.filePath(QStringLiteral("Xvfb.log"));
         for (int attempt = 0; attempt < 20; ++attempt) {
             const int number =
                 100 + static_cast<int>((QCoreApplication::applicationPid() * 7 + attempt) % 800);
             if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
                 continue;
             display_ = QStringLiteral(":%1").arg(number);
-            server_.setProcessChannelMode(QProcess::MergedChannels);
+            server_.setStandardInputFile(QProcess::nullDevice());
+            server_.setStandardOutputFile(log);
+            server_.setStandardErrorFile(log, QIODevice::Append);
             server_.start(QStringLiteral("Xvfb"),
                           {display_, QStringLiteral("-screen"), QStringLiteral("0"),
                            QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
                            QStringLiteral("tcp")});
-            if (!server_.waitForStarted(5000))
-                break;
-            const QDeadlineTimer deadline(10000);
+            if (!server_.waitForStarted(5000)) {
+                why = QStringLiteral("Xvfb did not start: ") + server_.errorString();
+                return false;
+            }
+            const QDeadlineTimer deadline(15000);
             while (!deadline.hasExpired() && server_.state() == QProcess::Running) {
-                if (xdotool({QStringLiteral("getdisplaygeometry")}).exitCode == 0)
+                if (xdotool({QStringLiteral("getdisplaygeometry")}, 5000).exitCode == 0)
                     return true;
                 QThread::msleep(50);
             }
+            const bool running = server_.state() == QProcess::Running;
+            why = running ? QStringLiteral("Xvfb on %1 did not answer within 15 s\n%2")
+                                .arg(display_,
+                                     QString::fromLocal8Bit(Backtrace(server_.processId(), "Xvfb")))
+                          : QStringLiteral("Xvfb on %1 exited at start").arg(display_);
             server_.kill();
-            server_.waitForFinished(2000);
+            server_.waitForFinished(5000);
+            if (running)
+                return false; // a display that hangs is a fault to show, not to step over
+            // Another server took the display between the check and the start: the next one.
         }
-        why = QStringLiteral("Xvfb did not start: ") + QString::fromLocal8Bit(server_.readAll());
+        QFile f(log);
+        why = QStringLiteral("no free display for Xvfb (%1): ").arg(why) +
+              QString::fromLocal8Bit(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
         return false;
     }
 
@@ -58,8 +78,13 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), display_);
         p.setProcessEnvironment(env);
-        p.start(program, args);
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start(program, args); // waitForFinished reads both pipes as they fill
         if (!p.waitForFinished(ms)) {
+            if (p.state() == QProcess::Running)
+                std::fprintf(stderr, "%s %s did not finish within %d ms on %s\n%s\n",
+                             qPrintable(program), qPrintable(args.join(QLatin1Char(' '))), ms,
+                             qPrintable(display_), Backtrace(p.processId(), program).constData());
             p.kill();
             p.waitForFinished(1000);
             return {-1, {}};
@@ -102,12 +127,16 @@ public:
         if (server_.state() == QProcess::NotRunning)
             return;
         server_.terminate();
-        if (!server_.waitForFinished(5000))
+        if (!server_.waitForFinished(10000)) {
+            std::fprintf(stderr, "Xvfb %s did not end within 10 s of SIGTERM\n%s\n",
+                         qPrintable(display_), Backtrace(server_.processId(), "Xvfb").constData());
             server_.kill();
-        server_.waitForFinished(2000);
+        }
+        server_.waitForFinished(5000);
     }
 
 private:
+    QTemporaryDir logs_;
     QString display_;
     QProcess server_;
 };

@@ -1,0 +1,113 @@
+#include "cli/CliFiles.h"
+
+#include "cli/CliRequest.h"
+#include "cli/FileError.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Closes the descriptor when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd)
+        : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return fd_; }
+    // Closes now; false with errno set when the system reports a failure (a full disk, say).
+    bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
+
+private:
+    int fd_;
+};
+
+std::string reason(int error) {
+    return std::strerror(error);
+}
+
+// The path with every symbolic link followed, also a last one that points nowhere yet, made
+// absolute and normal; the path itself when it cannot be worked out.
+fs::path resolved(fs::path path) {
+    std::error_code ec;
+    for (int hop = 0; hop < 40 && fs::is_symlink(path, ec); ++hop) {
+        const fs::path target = fs::read_symlink(path, ec);
+        if (ec)
+            break;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const fs::path folder = fs::weakly_canonical(parent, ec);
+    return ec ? path.lexically_normal() : (folder / path.filename()).lexically_normal();
+}
+
+} // namespace
+
+void CheckSettingsFile(const fs::path& path, bool named) {
+    const std::string name = "the settings file " + path.string();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT && !named)
+            return;
+        if (errno == ENOENT)
+            throw UsageError(name + " does not exist");
+        throw UsageError(name + " cannot be read: " + reason(errno));
+    }
+    if (S_ISDIR(st.st_mode))
+        throw UsageError(name + " is a directory");
+    if (!S_ISREG(st.st_mode))
+        throw UsageError(name + " is not a regular file");
+    // Opened without waiting, in case it has just been replaced by a FIFO; a first read shows
+    // files that open but cannot be read (/proc/self/mem).
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0)
+        throw UsageError(name + " cannot be read: " + reason(errno));
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw UsageError(name + " is not a regular file");
+    char probe[512];
+    if (::read(fd.get(), probe, sizeof probe) < 0)
+        throw UsageError(name + " cannot be read: " + reason(errno));
+}
+
+bool SameFile(const fs::path& target, const fs::path& settings) {
+    struct stat a {
+    }, b{};
+    if (::stat(target.c_str(), &a) == 0 && ::stat(settings.c_str(), &b) == 0)
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return resolved(target) == resolved(settings);
+}
+
+void WriteExport(const fs::path& target, const std::vector<fs::path>& settings,
+                 const std::string& bytes) {
+    for (const fs::path& file : settings)
+        if (SameFile(target, file))
+            throw UsageError("will not write " + target.string() + ": it is the settings file " +
+                             file.string() + ", which dodoraz never writes");
+    const std::string name = "cannot write " + target.string() + ": ";
+    Descriptor fd(
+        ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666));
+    if (fd.get() < 0)
+        throw FileError(name + reason(errno));
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw FileError(name + reason(n < 0 ? errno : EIO));
+        done += static_cast<std::size_t>(n);
+    }
+    if (!fd.close())
+        throw FileError(name + reason(errno));
+}
