@@ -28,6 +28,7 @@ public:
             open_ = 0;
         return status;
     }
+    bool isLost(Handle handle) override { return service_.isLost(handle); }
     MidiStatus sendLong(Handle handle, std::span<const std::uint8_t> bytes, Done done) override {
         return service_.sendLong(handle, bytes, std::move(done));
     }

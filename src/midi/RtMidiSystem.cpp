@@ -297,6 +297,9 @@ struct RtMidiSystem::Impl {
         return status;
     }
 
+    // Ports connected to our open port, by its name in the service's list.
+    MidiStatus connectionCount(Handle handle, int& count);
+
     // Ports close and the clients leave the service here, on the worker.
     void shutdown() {
         if (openHandle != 0)
@@ -391,26 +394,26 @@ MidiStatus RtMidiSystem::sendLong(Handle handle, std::span<const std::uint8_t> b
 // Our open port is named VirtualPortName or DevicePortName. ALSA tells the process of each
 // client; JACK does not (jack_get_client_pid is the server's only), so there it is the port of the
 // client of our name, or of the name JACK gives a second client of that name ("name-01").
-MidiStatus RtMidiSystem::connectionCount(Handle handle, int& count) {
-    if (impl_->serviceGone && handle != 0 && handle == impl_->openHandle) {
-        impl_->dropService();
+MidiStatus RtMidiSystem::Impl::connectionCount(Handle handle, int& count) {
+    if (serviceGone && handle != 0 && handle == openHandle) {
+        dropService();
         return MidiStatus::failed(ServerGoneText);
     }
-    if (handle == 0 || handle != impl_->openHandle)
+    if (handle == 0 || handle != openHandle)
         return MidiStatus::failed(InvalidHandleText);
     count = 0;
     const auto ours = [](const std::string& portName) {
         return portName == VirtualPortName || portName == DevicePortName;
     };
 #if defined(__linux__)
-    if (impl_->jack) {
-        if (!impl_->watcher)
-            impl_->openWatcher();
-        jack_client_t* client = impl_->watcher.get();
+    if (jack) {
+        if (!watcher)
+            openWatcher();
+        jack_client_t* client = watcher.get();
         if (!client)
             return MidiStatus::failed(NoServiceText);
         const auto ourClient = [&](const std::string& name) {
-            const std::string& base = impl_->clientName;
+            const std::string& base = clientName;
             return name == base ||
                    (name.size() == base.size() + 3 && name.starts_with(base + "-") &&
                     std::isdigit(static_cast<unsigned char>(name[base.size() + 1])) &&
@@ -429,7 +432,7 @@ MidiStatus RtMidiSystem::connectionCount(Handle handle, int& count) {
         if (found.size() != 1)
             return MidiStatus::failed(found.empty()
                                           ? "The open MIDI port is not in the JACK server's list"
-                                          : "More than one " + impl_->clientName +
+                                          : "More than one " + clientName +
                                                 " is running: which JACK port is ours is unknown");
         const std::unique_ptr<const char*, decltype(&jack_free)> connected(
             jack_port_get_all_connections(client, jack_port_by_name(client, found[0].c_str())),
@@ -473,4 +476,17 @@ MidiStatus RtMidiSystem::connectionCount(Handle handle, int& count) {
     (void)ours;
     return MidiStatus::failed("This MIDI service does not tell what is connected to a port");
 #endif
+}
+
+MidiStatus RtMidiSystem::connectionCount(Handle handle, int& count) {
+    std::optional<std::pair<MidiStatus, int>> r = calls_->call([handle](Impl& impl) {
+        int n = 0;
+        MidiStatus status = impl.connectionCount(handle, n);
+        return std::pair{std::move(status), n};
+    });
+    if (!r)
+        return MidiStatus::failed(NoAnswerText);
+    if (r->first.isOk())
+        count = r->second;
+    return std::move(r->first);
 }
