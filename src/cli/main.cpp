@@ -40,6 +40,13 @@ std::string hex(const ConfigMessage& message) {
     return text;
 }
 
+// One line on stderr. Through stdio, not std::cerr: the MIDI layer takes std::cerr for itself
+// while it connects (the MIDI library's only way of telling that no JACK server answered), and a
+// connection may still be under way when the command gives up on the service.
+void complain(const char* text) {
+    std::fprintf(stderr, "dodoraz: %s\n", text);
+}
+
 // The port list as the window numbers it, read afresh.
 PortEntries listPorts(MidiSystem& system) {
     TMidiOutput output(system);
@@ -160,16 +167,16 @@ int main(int argc, char* argv[]) {
             return exportSyx(request);
         }
     } catch (const UsageError& e) {
-        std::cerr << "dodoraz: " << e.what() << '\n';
+        complain(e.what());
         return WrongUsage;
     } catch (const PortNotFound& e) {
-        std::cerr << "dodoraz: " << e.what() << '\n';
+        complain(e.what());
         return NoSuchPort;
     } catch (const FileError& e) {
-        std::cerr << "dodoraz: " << e.what() << '\n';
+        complain(e.what());
         return FileNotWritten;
     } catch (const std::exception& e) {
-        std::cerr << "dodoraz: " << e.what() << '\n';
+        complain(e.what());
         return MidiFailure;
     }
     return MidiFailure;

@@ -86,8 +86,9 @@ private slots:
         AppUnderTest app(*x, jack->environment());
         app.writeSettings("[MIDI I/O]\nMIDIOutIDX=1\n");
         QVERIFY2(app.start(), app.diagnosis().constData());
+        const std::size_t before = jack->received("receiverA").size();
         QVERIFY(app.pressSend("1"));
-        QCOMPARE(jack->waitForMessages(1, "receiverA").size(), std::size_t(1));
+        QCOMPARE(jack->waitForMessages(before + 1, "receiverA").size(), before + 1);
 
         jack->killServer();
         QString why;
