@@ -29,6 +29,14 @@ struct MidiWorker::State {
     bool busy = false;        // the worker is inside an item (a job or the idle task)
     std::uint64_t item = 0;   // number of the item the worker is in, or was last in
     std::uint64_t gaveUp = 0; // a caller gave up while the worker was in this item
+    std::chrono::steady_clock::time_point gaveUpAt;
+
+    // The worker is still in the item a caller gave up on, and that was a moment ago: the calls
+    // of the same action, which come right after, fail at once; a later action waits again.
+    bool justGaveUp() const {
+        return busy && gaveUp == item &&
+               std::chrono::steady_clock::now() - gaveUpAt < std::chrono::seconds(1);
+    }
 
     static void loop(const std::shared_ptr<State>& self) {
         State& s = *self;
@@ -93,7 +101,7 @@ MidiWorker::~MidiWorker() {
 bool MidiWorker::run(Task task) {
     State& s = *state_;
     std::unique_lock lock(s.mutex);
-    if (s.stopping || (s.busy && s.gaveUp == s.item))
+    if (s.stopping || s.justGaveUp())
         return false;
     auto job = std::make_shared<Job>();
     job->task = std::move(task);
@@ -105,8 +113,10 @@ bool MidiWorker::run(Task task) {
         job->status = JobStatus::Abandoned;
         job->task = nullptr;
     }
-    if (s.busy)
+    if (s.busy) {
         s.gaveUp = s.item;
+        s.gaveUpAt = std::chrono::steady_clock::now();
+    }
     return false;
 }
 

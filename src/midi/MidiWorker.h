@@ -7,9 +7,10 @@
 // One thread that makes every call into the MIDI service, in the order asked. A caller waits for
 // its call at most a fixed limit, so a frozen service (a stopped server, a socket nobody reads)
 // never holds the caller's thread longer than that. A call that has not started when its caller
-// gives up never starts; one that has started runs to its end on the worker, and until it ends
-// every further call fails at once instead of queueing behind it (its caller would only give up
-// again, and the work would run later, when nobody waits for it any more).
+// gives up never starts; one that has started runs to its end on the worker. For a second after a
+// caller gave up, further calls fail at once while that call still runs (the rest of the same
+// action would only wait in vain); a later call waits again, and runs if the worker gets free
+// within its limit.
 class MidiWorker {
 public:
     using Task = std::function<void()>;

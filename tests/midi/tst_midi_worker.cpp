@@ -76,6 +76,24 @@ private slots:
         QCOMPARE(ran->load(), 11);
     }
 
+    // A later action waits again for a worker that is still busy, and gets its turn when the
+    // frozen call ends within its limit.
+    void laterCallWaitsAgain() {
+        MidiWorker worker(2s);
+        auto gate = std::make_shared<Gate>();
+        QVERIFY(!worker.run([=] { gate->wait(); }));
+        QVERIFY(!worker.run([] {})); // the same action: at once
+        std::this_thread::sleep_for(1100ms);
+        std::thread service([gate] {
+            std::this_thread::sleep_for(100ms);
+            gate->open();
+        });
+        auto ran = std::make_shared<std::atomic<bool>>(false);
+        QVERIFY(worker.run([=] { *ran = true; }));
+        service.join();
+        QVERIFY(ran->load());
+    }
+
     // A call still queued when its caller gives up never starts.
     void abandonedQueuedCallNeverRuns() {
         MidiWorker worker(100ms);
