@@ -159,6 +159,9 @@ struct RtMidiSystem::Impl {
             return;
         jack_on_shutdown(
             watcher.get(), [](void* self) { static_cast<Impl*>(self)->serviceGone = true; }, this);
+        // PipeWire's JACK library tells only active clients that the server went away; jackd
+        // tells every client. Active without ports or a process callback costs the graph nothing.
+        (void)jack_activate(watcher.get());
         period = std::max<jack_nframes_t>(1, jack_get_buffer_size(watcher.get()));
 #endif
     }
