@@ -2,7 +2,7 @@
 // (port list built and the default output opened), the settings file and the first show.
 // Prints milliseconds per phase. Runs like the program, beside its settings file.
 #include "app/MainUnit.h"
-#include "app/RegionalSettings.h"
+#include "config/RegionalSettings.h"
 #include "midi/RtMidiSystem.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "app/ErrorBox.h"
 #include "app/ModeComboBox.h"
 #include "app/PortComboBox.h"
-#include "app/RegionalSettings.h"
+#include "config/RegionalSettings.h"
 #include "app/ScanRateBar.h"
 #include "app/SpeedButton.h"
 #include "config/ConfigMessage.h"

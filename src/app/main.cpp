@@ -1,6 +1,6 @@
 #include "app/AppIcon.h"
 #include "app/MainUnit.h"
-#include "app/RegionalSettings.h"
+#include "config/RegionalSettings.h"
 #include "app/SessionEnd.h"
 #include "app/StartFailure.h"
 #include "midi/RtMidiSystem.h"

@@ -1,5 +1,5 @@
 // dodoraz: the configuration utility without a window, for scripts and headless instruments.
-#include "app/RegionalSettings.h"
+#include "config/RegionalSettings.h"
 #include "cli/CliFiles.h"
 #include "cli/CliRequest.h"
 #include "cli/FileError.h"

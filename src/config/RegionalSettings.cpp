@@ -1,4 +1,4 @@
-#include "app/RegionalSettings.h"
+#include "config/RegionalSettings.h"
 
 #include "config/ScanTiming.h"
 
