@@ -12,11 +12,11 @@
 int main(int argc, char* argv[]) {
     QElapsedTimer clock;
     clock.start();
+    RtMidiSystem midi("dodoraz"); // connects on its worker while the toolkit starts, as the program
     QApplication app(argc, argv);
     const qint64 toolkit = clock.nsecsElapsed();
     RefreshDecimalSymbol();
-    RtMidiSystem midi("dodoraz");
-    (void)midi.deviceCount();
+    (void)midi.deviceCount(); // what is left of connecting once the toolkit is up
     const qint64 service = clock.nsecsElapsed();
     TMainUnit window(midi);
     const qint64 created = clock.nsecsElapsed();

@@ -1,11 +1,11 @@
 // dodoraz: the configuration utility without a window, for scripts and headless instruments.
-#include "config/RegionalSettings.h"
 #include "cli/CliFiles.h"
 #include "cli/CliRequest.h"
 #include "cli/FileError.h"
 #include "cli/PortChoice.h"
 #include "cli/TrackedMidiSystem.h"
 #include "config/ConfigMessage.h"
+#include "config/RegionalSettings.h"
 #include "config/ScanTiming.h"
 #include "midi/EmidioutputError.h"
 #include "midi/MidiOutput.h"

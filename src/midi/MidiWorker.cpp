@@ -10,6 +10,8 @@ namespace {
 
 enum class JobStatus { Pending, Running, Finished, Abandoned };
 
+constexpr std::chrono::milliseconds IdleDelay{250};
+
 struct Job {
     MidiWorker::Task task;
     JobStatus status = JobStatus::Pending;
@@ -44,6 +46,10 @@ struct MidiWorker::State {
         for (;;) {
             s.wake.wait(lock,
                         [&] { return s.stopping || !s.queue.empty() || (s.idleDue && s.idle); });
+            // The idle task waits for a quiet moment: calls come in bursts (a start, a send).
+            if (s.queue.empty() && !s.stopping &&
+                s.wake.wait_for(lock, IdleDelay, [&] { return s.stopping || !s.queue.empty(); }))
+                continue;
             if (!s.queue.empty()) {
                 const std::shared_ptr<Job> job = std::move(s.queue.front());
                 s.queue.pop_front();

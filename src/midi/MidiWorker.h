@@ -30,8 +30,8 @@ public:
     // Queues task without waiting for it.
     void post(Task task);
 
-    // Runs whenever the worker has nothing queued (after each burst of calls); replaces any earlier
-    // one. Used for slow work that no caller waits for.
+    // Runs once the worker has had nothing to do for a quarter of a second after a burst of
+    // calls; replaces any earlier one. Used for slow work that no caller waits for.
     void whenIdle(Task task);
 
     // A task is still running although its caller gave up on it.

@@ -300,6 +300,12 @@ struct RtMidiSystem::Impl {
         return status;
     }
 
+    void warmUp() {
+        const int n = count();
+        for (int device = 0; device < n; ++device)
+            (void)run([&] { (void)out->getPortName(static_cast<unsigned int>(device)); });
+    }
+
     // Ports connected to our open port, by its name in the service's list.
     MidiStatus connectionCount(Handle handle, int& count);
 
@@ -339,8 +345,9 @@ RtMidiSystem::RtMidiSystem(std::string clientName, Service service)
     silenceLibraries();
     calls_->impl->clientName = std::move(clientName);
     calls_->impl->service = service;
-    // Connecting takes tens of milliseconds: start it now, while the caller goes on.
-    calls_->worker.post([impl = calls_->impl] { (void)impl->connect(); });
+    // Connecting takes tens of milliseconds, and the first look at the service's ports maps its
+    // graph: start both now, while the caller goes on.
+    calls_->worker.post([impl = calls_->impl] { impl->warmUp(); });
     calls_->worker.whenIdle([impl = calls_->impl] { impl->openWatcher(); });
 }
 
