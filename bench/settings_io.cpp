@@ -62,7 +62,7 @@ template <typename F> double medianUs(int runs, F&& f) {
 int main(int argc, char* argv[]) {
     const std::string dir = argc > 1 ? argv[1] : "/tmp";
     const int runs = argc > 2 ? std::atoi(argv[2]) : 21;
-    const std::string path = dir + "/zavezudoz.INI";
+    const std::filesystem::path path = dir + "/zavezudoz.INI";
     const std::string copy = dir + "/copy.INI";
     TDeviceSettings settings{2, 1, 8000, 3, 4, 5, 6, 7};
     for (std::size_t size : {std::size_t(10'000), std::size_t(100'000), std::size_t(1'000'000)}) {

@@ -29,11 +29,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The file the values come from: the one given, else the one the window reads.
+SettingsLocation locationFor(const CliRequest& request) {
+    if (!request.settings)
+        return LocateSettings();
+    if (!std::filesystem::exists(*request.settings))
+        throw UsageError("the settings file " + request.settings->string() + " does not exist");
+    return *request.settings;
+}
+
 TDeviceSettings settingsFor(const CliRequest& request) {
-    const std::filesystem::path path = request.settings.value_or(SettingsPath());
-    if (request.settings && !std::filesystem::exists(*request.settings))
-        throw UsageError("the settings file " + path.string() + " does not exist");
-    return ApplyOverrides(ReadSettings(path), request);
+    return ApplyOverrides(ReadSettings(locationFor(request)), request);
 }
 
 std::string hex(const ConfigMessage& message) {
@@ -61,9 +67,12 @@ int ports() {
 }
 
 int show(const CliRequest& request) {
-    const TDeviceSettings settings = settingsFor(request);
+    const std::filesystem::path file = locationFor(request).read;
+    const TDeviceSettings settings = ApplyOverrides(ReadSettings(file), request);
     std::cout << hex(BuildConfigMessage(settings)) << '\n'
-              << ScanTimingText(settings.Scanrate) << '\n';
+              << ScanTimingText(settings.Scanrate) << '\n'
+              << "settings file: " << file.string()
+              << (std::filesystem::exists(file) ? "" : " (not there: defaults)") << '\n';
     return Done;
 }
 

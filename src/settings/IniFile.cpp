@@ -1,6 +1,7 @@
 #include "settings/IniFile.h"
 
 #include "settings/EIniFileException.h"
+#include "settings/FileStore.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -99,81 +100,24 @@ std::optional<std::string> readAll(const fs::path& path, bool& exists) {
     return data;
 }
 
-// The file a write must replace: the target of a symbolic link (links of links followed).
-fs::path writeTarget(const fs::path& path) {
-    fs::path target = path;
-    std::error_code ec;
-    for (int hops = 0; hops < 40 && fs::is_symlink(target, ec); ++hops) {
-        const fs::path next = fs::read_symlink(target, ec);
-        if (ec)
-            break;
-        target = next.is_absolute() ? next : target.parent_path() / next;
-    }
-    return target;
-}
-
-bool writeAll(int fd, const std::string& data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Replaces `target` with `data` through a temporary file in the same directory.
-bool replaceFile(const fs::path& target, const std::string& data) {
-    struct stat old {};
-    const bool existed = ::stat(target.c_str(), &old) == 0;
-    if (existed) {
-        // A read-only file stays unchanged, also for a user whom the permissions do not bind.
-        if (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0 ||
-            (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-            return false;
-    }
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string temp = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    mode_t mode = old.st_mode & 07777;
-    if (!existed) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, data) && ::fsync(fd) == 0;
-    if (existed && ok)
-        (void)!::fchown(fd, old.st_uid, old.st_gid); // best effort: keep the owner when we may
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temp.c_str(), target.c_str()) == 0) {
-        if (const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
-            (void)::fsync(dirFd);
-            ::close(dirFd);
-        }
-        return true;
-    }
-    ::unlink(temp.c_str());
-    return false;
-}
-
 } // namespace
 
 IniFile::IniFile(fs::path path)
-    : path_(std::move(path)) {}
+    : source_(path)
+    , path_(std::move(path)) {}
+
+IniFile::IniFile(fs::path path, fs::path source)
+    : source_(std::move(source))
+    , path_(std::move(path)) {}
 
 void IniFile::load() {
     if (loaded_)
         return;
     loaded_ = true;
     bool exists = false;
-    std::optional<std::string> data = readAll(path_, exists);
-    unreadable_ = exists && !data;
+    std::optional<std::string> data = readAll(source_, exists);
+    // A file that cannot be read is never overwritten; another file's content need not be there.
+    unreadable_ = exists && !data && source_ == path_;
     if (!data)
         return;
     data_ = std::move(*data);
@@ -308,7 +252,9 @@ std::string IniFile::content() const {
 void IniFile::UpdateFile() {
     if (!dirty_)
         return;
-    if (unreadable_ || !replaceFile(writeTarget(path_), content()))
+    const std::string data = content();
+    const std::string_view parts[] = {data};
+    if (unreadable_ || !StoreFile(path_, parts))
         throw EIniFileException("Unable to write to " + path_.string());
     dirty_ = false;
 }

@@ -12,10 +12,12 @@
 // ASCII letter case and surrounding blanks; the first of duplicate sections or keys counts; lines
 // starting with ";" are comments; a UTF-8 byte-order mark is skipped; CRLF, LF and CR line ends
 // are read, and a file keeps its own. Writes change only the key written and are committed by
-// UpdateFile() all at once: the file on disk is always either the old one or the new one.
+// UpdateFile() all at once (StoreFile: the file keeps its identity).
 class IniFile {
 public:
     explicit IniFile(std::filesystem::path path);
+    // Reads `source` and writes `path`: a new file that starts from another one's content.
+    IniFile(std::filesystem::path path, std::filesystem::path source);
     // Lines are views into the file's bytes held here: not to be copied or moved.
     IniFile(const IniFile&) = delete;
     IniFile& operator=(const IniFile&) = delete;
@@ -30,9 +32,8 @@ public:
     // section at the end of the file, when missing.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
-    // Writes pending changes: a temporary file beside the target, flushed, then renamed over it,
-    // keeping the target's permissions (and a symbolic link stays a link). Raises
-    // EIniFileException "Unable to write to <path>" and leaves the file untouched on failure.
+    // Writes pending changes through StoreFile. Raises EIniFileException "Unable to write to
+    // <path>" on failure.
     void UpdateFile();
 
 private:
@@ -52,6 +53,7 @@ private:
     std::string_view own(std::string text);
     std::string content() const;
 
+    std::filesystem::path source_;
     std::filesystem::path path_;
     bool loaded_ = false;
     bool unreadable_ = false; // exists but could not be read: never overwrite it
