@@ -42,17 +42,22 @@ private:
     int fd_;
 };
 
-// The file a write must change: the target of a symbolic link (links of links followed).
-fs::path writeTarget(const fs::path& path) {
-    fs::path target = path;
-    std::error_code ec;
-    for (int hops = 0; hops < 40 && fs::is_symlink(target, ec); ++hops) {
+// The file a write must change, the target of a symbolic link (links of links followed), with its
+// status; false when there is none (errno tells why).
+bool writeTarget(const fs::path& path, fs::path& target, struct stat& st) {
+    target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        if (::lstat(target.c_str(), &st) != 0)
+            return false;
+        if (!S_ISLNK(st.st_mode))
+            return true;
+        std::error_code ec;
         const fs::path next = fs::read_symlink(target, ec);
         if (ec)
             break;
         target = next.is_absolute() ? next : target.parent_path() / next;
     }
-    return target;
+    return ::stat(target.c_str(), &st) == 0;
 }
 
 std::vector<iovec> vectorOf(std::span<const std::string_view> parts, std::size_t& total) {
@@ -183,7 +188,11 @@ bool writeInPlace(const fs::path& target, const std::vector<iovec>& v, std::size
 } // namespace
 
 bool StoreFile(const fs::path& path, std::span<const std::string_view> parts) {
-    const fs::path target = writeTarget(path);
+    fs::path target;
+    struct stat old {};
+    const bool exists = writeTarget(path, target, old);
+    if (!exists && errno != ENOENT)
+        return false;
     const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::size_t size = 0;
     const std::vector<iovec> v = vectorOf(parts, size);
@@ -191,10 +200,8 @@ bool StoreFile(const fs::path& path, std::span<const std::string_view> parts) {
     if (dirWritable)
         removeLeftovers(dir, target);
 
-    struct stat old {};
-    if (::stat(target.c_str(), &old) != 0)
-        return errno == ENOENT && dirWritable &&
-               replace(target, dir, v, nullptr) == Outcome::Stored;
+    if (!exists)
+        return dirWritable && replace(target, dir, v, nullptr) == Outcome::Stored;
     // A read-only file stays unchanged, also for a user whom the permissions do not bind.
     if (!S_ISREG(old.st_mode) || (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
         ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)

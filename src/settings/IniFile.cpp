@@ -91,7 +91,7 @@ std::optional<Bytes> readAll(const fs::path& path, bool& exists) {
         ::close(fd);
         return std::nullopt;
     }
-    // One byte more than the size, so that the end is seen in one read; more if the file grew.
+    // One byte more than the size, so that the end shows in one short read; more if the file grew.
     std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;
     Bytes bytes{std::make_unique_for_overwrite<char[]>(capacity), 0};
     for (;;) {
@@ -101,9 +101,8 @@ std::optional<Bytes> readAll(const fs::path& path, bool& exists) {
             bytes.data = std::move(bigger);
             capacity *= 2;
         }
-        const ssize_t n = ::read(fd, bytes.data.get() + bytes.size, capacity - bytes.size);
-        if (n == 0)
-            break;
+        const std::size_t room = capacity - bytes.size;
+        const ssize_t n = ::read(fd, bytes.data.get() + bytes.size, room);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -111,6 +110,9 @@ std::optional<Bytes> readAll(const fs::path& path, bool& exists) {
             return std::nullopt;
         }
         bytes.size += static_cast<std::size_t>(n);
+        // A regular file reads short only at its end.
+        if (static_cast<std::size_t>(n) < room)
+            break;
     }
     ::close(fd);
     return bytes;

@@ -33,7 +33,8 @@ public:
     std::string ReadString(std::string_view section, std::string_view key);
 
     // Sets the key's value, adding the key after the last key of its section, or the section at
-    // the end of the file, when missing.
+    // the end of the file, when missing. Names and values are single lines; a key name holds no
+    // "=" and starts with neither ";" nor "[", a section name holds no "]".
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
     // Writes pending changes through StoreFile. Raises EIniFileException "Unable to write to
