@@ -1,5 +1,6 @@
 // Where the settings live and how a write treats the file, over real files and folders, with the
 // probe (the programs' own settings code) run as an ordinary user.
+#include "config/ConfigMessage.h"
 #include "settings/SettingsLocation.h"
 
 #include <QDir>
@@ -49,6 +50,16 @@ QByteArray fill(QByteArray templ, const Values& v) {
     for (int i = 8; i >= 1; --i)
         templ.replace("%" + QByteArray::number(i), QByteArray::number(v[i - 1]));
     return templ;
+}
+
+// The message as `dodoraz show` prints it.
+QString hexMessage(const Values& v) {
+    const ConfigMessage m =
+        BuildConfigMessage(TDeviceSettings{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]});
+    QStringList bytes;
+    for (std::uint8_t b : m)
+        bytes << QString::asprintf("%02X", b);
+    return bytes.join(' ');
 }
 
 QByteArray text(const Values& v) {
@@ -211,6 +222,9 @@ private slots:
         const QString exe = bin + "/settings_probe";
         QVERIFY(QFile::copy(SETTINGS_PROBE_EXE, exe));
         QVERIFY(own(exe, 0, 0755));
+        const QString cli = bin + "/dodoraz"; // the command line reads what the window would
+        QVERIFY(QFile::copy(DODORAZ_EXE, cli));
+        QVERIFY(own(cli, 0, 0755));
 
         const QString beside =
             bin + "/" +
@@ -265,6 +279,17 @@ private slots:
                                   : setup.besideName.isEmpty() ? Defaults
                                                                : AdminValues;
         QCOMPARE(read.lines.value(1).toUtf8(), text(readValues));
+        const auto showNames = [&](const QString& file, const Values& values) {
+            const Run show = probe(cli, home, {"show"});
+            QCOMPARE(show.exitCode, 0);
+            QCOMPARE(show.lines.value(0), hexMessage(values));
+            QCOMPARE(show.lines.value(2),
+                     "settings file: " + file +
+                         (QFile::exists(file) ? "" : " (not there: defaults)"));
+        };
+        showNames(pathOf(readFrom), readValues);
+        if (QTest::currentTestFailed())
+            return;
 
         // Writing.
         QStringList args{"write"};
@@ -290,6 +315,9 @@ private slots:
             const Run again = probe(exe, home, {"read"});
             QCOMPARE(again.lines.value(0), written);
             QCOMPARE(again.lines.value(1).toUtf8(), text(NewValues));
+            showNames(written, NewValues);
+            if (QTest::currentTestFailed())
+                return;
             const FileId after = idOf(written);
             if (writeTo == Where::Beside) {
                 if (besideId.mode >= 0) {
@@ -314,7 +342,7 @@ private slots:
             }
         }
         // Nothing else beside the files: no temporary file, no other name.
-        QStringList expected{"settings_probe"};
+        QStringList expected{"dodoraz", "settings_probe"};
         if (!setup.besideName.isEmpty() || writeTo == Where::Beside)
             expected << QFileInfo(beside).fileName();
         expected.sort();
