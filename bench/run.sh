@@ -34,7 +34,8 @@ read -r _ handoff_med handoff_p99 < <(grep handoff_us "$work/send")
 read -r _ arrival_med arrival_p99 < <(grep arrival_us "$work/send")
 period=$(awk '/period_us/ {print $2}' "$work/send")
 
-# Settings file beside 10 kB, 100 kB and 1 MB of other sections, against a plain copy.
+# The settings file at 2 kB to 2 MB (other sections around the eight keys), written and read back,
+# against a plain flushed copy of the same bytes; the two measured in turn.
 "$b/bench/settings_io" "$work" 21 > "$work/io"
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
@@ -48,5 +49,5 @@ echo "| the same | ${app_own} kB | empty window ${bare_own} kB | $(ratio "$app_o
 echo "| button down to message handed to the MIDI service (median / p99 of 200) | ${handoff_med} / ${handoff_p99} µs | 1 ms | $(ratio "$handoff_p99" 1000) | < 1 |"
 echo "| hand-off to arrival at a JACK receiver (median / p99 of 200) | ${arrival_med} / ${arrival_p99} µs | one JACK period ${period} µs | $(ratio "$arrival_p99" "$period") | ≤ 1 |"
 while read -r size settings copy; do
-    echo "| write + read the settings file in ${size} bytes of other keys (median of 21) | ${settings} µs | plain copy ${copy} µs | $(ratio "$settings" "$copy") | ≤ 3 |"
+    echo "| write + read back the settings file of ${size} bytes (median of 21) | ${settings} µs | plain flushed copy ${copy} µs | $(ratio "$settings" "$copy") | ≤ 3 |"
 done < "$work/io"

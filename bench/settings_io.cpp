@@ -1,6 +1,6 @@
 // Writing then reading a settings file that carries other sections and keys, against copying the
-// same bytes with plain reads and writes (flushed to disk like the settings write). Prints the
-// median microseconds of each, per file size.
+// same bytes with plain reads and writes (flushed to disk like the settings write), the two
+// measured in turn. Prints the file size and the median microseconds of each, per size.
 #include "settings/SettingsFile.h"
 
 #include <algorithm>
@@ -46,13 +46,13 @@ void plainCopy(const std::string& from, const std::string& to) {
     close(out);
 }
 
-template <typename F> double medianUs(int runs, F&& f) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        f();
-        times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
+template <typename F> double microseconds(F&& f) {
+    const auto start = Clock::now();
+    f();
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> times) {
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
@@ -62,22 +62,27 @@ template <typename F> double medianUs(int runs, F&& f) {
 int main(int argc, char* argv[]) {
     const std::string dir = argc > 1 ? argv[1] : "/tmp";
     const int runs = argc > 2 ? std::atoi(argv[2]) : 21;
-    const std::string path = dir + "/zavezudoz.INI";
+    const std::filesystem::path path = dir + "/zavezudoz.INI";
     const std::string copy = dir + "/copy.INI";
     TDeviceSettings settings{2, 1, 8000, 3, 4, 5, 6, 7};
-    for (std::size_t size : {std::size_t(10'000), std::size_t(100'000), std::size_t(1'000'000)}) {
+    for (std::size_t size :
+         {std::size_t(2'000), std::size_t(20'000), std::size_t(200'000), std::size_t(2'000'000)}) {
         writeFile(path, otherContent(size));
         WriteSettings(path, settings);
-        const double settingsUs = medianUs(runs, [&] {
-            settings.Scanrate = (settings.Scanrate + 1) % 16384;
-            WriteSettings(path, settings);
-            if (!(ReadSettings(path) == settings)) {
-                std::fprintf(stderr, "settings read back differ\n");
-                std::exit(1);
-            }
-        });
-        const double copyUs = medianUs(runs, [&] { plainCopy(path, copy); });
-        std::printf("%zu %.1f %.1f\n", size, settingsUs, copyUs);
+        const std::size_t bytes = std::filesystem::file_size(path);
+        std::vector<double> settingsUs, copyUs;
+        for (int i = 0; i < runs; ++i) {
+            settingsUs.push_back(microseconds([&] {
+                settings.Scanrate = (settings.Scanrate + 1) % 16384;
+                WriteSettings(path, settings);
+                if (!(ReadSettings(path) == settings)) {
+                    std::fprintf(stderr, "settings read back differ\n");
+                    std::exit(1);
+                }
+            }));
+            copyUs.push_back(microseconds([&] { plainCopy(path, copy); }));
+        }
+        std::printf("%zu %.1f %.1f\n", bytes, median(settingsUs), median(copyUs));
     }
     std::remove(path.c_str());
     std::remove(copy.c_str());

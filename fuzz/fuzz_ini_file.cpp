@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -22,7 +23,7 @@ void check(bool ok, const char* what) {
     }
 }
 
-std::string slurp(const std::string& path) {
+std::string slurp(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
@@ -96,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "/dodoraz-fuzz-" + std::to_string(getpid()) + ".INI";
         ~TempPath() { std::remove(path.c_str()); }
     } temp;
-    const std::string& path = temp.path;
+    const std::filesystem::path path = temp.path;
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(old.data(), static_cast<std::streamsize>(old.size()));

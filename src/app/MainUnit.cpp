@@ -78,7 +78,7 @@ WindowServices WindowServices::System() {
         [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); },
         [] { QApplication::beep(); },
         [](const QString& message) { ShowErrorBox(QApplication::activeWindow(), message); },
-        [] { return SettingsPath(); },
+        [] { return LocateSettings(); },
     };
 }
 

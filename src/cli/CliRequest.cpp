@@ -140,7 +140,8 @@ TDeviceSettings ApplyOverrides(TDeviceSettings s, const CliRequest& r) {
 
 std::string HelpText(const std::string& topic) {
     const std::string values =
-        "Values come from zavezudoz.INI beside this program, as the window stored them, or:\n"
+        "Values come from the settings file the window uses (zavezudoz.INI beside this program,\n"
+        "or the user's copy in ~/.config/zavezudoz when that folder is not the user's), or:\n"
         "  --settings FILE     another settings file (never written)\n"
         "  --mode 0-2          scan matrix mode (0 changeover key contacts, 1 parallel key\n"
         "                      contacts, 2 changeover stop contacts)\n"

@@ -24,10 +24,17 @@ namespace {
 // Exit status, as the help text and the README give them.
 enum Exit { Done = 0, MidiFailure = 1, WrongUsage = 2, NoSuchPort = 3, FileNotWritten = 4 };
 
+// The file the values come from: the one given, else the one the window reads. Either must be a
+// regular file that can be read; a missing default file means the defaults.
+SettingsLocation locationFor(const CliRequest& request) {
+    const SettingsLocation location =
+        request.settings ? SettingsLocation(*request.settings) : LocateSettings();
+    CheckSettingsFile(location.read, request.settings.has_value());
+    return location;
+}
+
 TDeviceSettings settingsFor(const CliRequest& request) {
-    const std::filesystem::path path = request.settings.value_or(SettingsPath());
-    CheckSettingsFile(path, request.settings.has_value());
-    return ApplyOverrides(ReadSettings(path), request);
+    return ApplyOverrides(ReadSettings(locationFor(request)), request);
 }
 
 std::string hex(const ConfigMessage& message) {
@@ -62,16 +69,20 @@ int ports() {
 }
 
 int show(const CliRequest& request) {
-    const TDeviceSettings settings = settingsFor(request);
+    const std::filesystem::path file = locationFor(request).read;
+    const TDeviceSettings settings = ApplyOverrides(ReadSettings(file), request);
     std::cout << hex(BuildConfigMessage(settings)) << '\n'
-              << ScanTimingText(settings.Scanrate) << '\n';
+              << ScanTimingText(settings.Scanrate) << '\n'
+              << "settings file: " << file.string()
+              << (std::filesystem::exists(file) ? "" : " (not there: defaults)") << '\n';
     return Done;
 }
 
 int exportSyx(const CliRequest& request) {
     const ConfigMessage message = BuildConfigMessage(settingsFor(request));
-    // Neither the file read now nor the window's own file, whichever path names them.
-    std::vector<std::filesystem::path> settingsFiles{SettingsPath()};
+    // Neither the file read now nor the window's own files, whichever path names them.
+    const SettingsLocation window = LocateSettings();
+    std::vector<std::filesystem::path> settingsFiles{window.read, window.write};
     if (request.settings)
         settingsFiles.push_back(*request.settings);
     WriteExport(request.exportFile, settingsFiles, std::string(message.begin(), message.end()));

@@ -1,10 +1,13 @@
 #include "settings/IniFile.h"
 
 #include "settings/EIniFileException.h"
+#include "settings/FileStore.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,9 +16,14 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view PlatformLineEnd = "\n";
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
+}
+
+bool isLineEnd(char c) {
+    return c == '\r' || c == '\n';
 }
 
 std::string_view trim(std::string_view s) {
@@ -26,6 +34,13 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
+std::string_view leadingBlanks(std::string_view s) {
+    std::size_t n = 0;
+    while (n < s.size() && isBlank(s[n]))
+        ++n;
+    return s.substr(0, n);
+}
+
 bool sameName(std::string_view a, std::string_view b) {
     const auto lower = [](char c) {
         return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -34,40 +49,36 @@ bool sameName(std::string_view a, std::string_view b) {
                                               [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-// "[name]" (the closing bracket may be missing): the name, else nothing.
-std::optional<std::string_view> sectionName(std::string_view line) {
-    std::size_t first = 0;
-    while (first < line.size() && isBlank(line[first]))
-        ++first;
-    if (first == line.size() || line[first] != '[')
-        return std::nullopt; // most lines: no need to trim them
-    const std::string_view t = trim(line);
-    if (!t.starts_with('['))
-        return std::nullopt;
-    return trim(t.substr(1, t.find(']') == std::string_view::npos ? std::string_view::npos
-                                                                  : t.find(']') - 1));
+std::string_view unquote(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
 }
 
-std::string keyLine(std::string_view key, std::string_view value) {
-    return std::string(trim(key)) + "=" + std::string(value);
+// Where the line end at `pos` begins, from `pos` on: the end of the line's text.
+std::size_t textEnd(std::string_view data, std::size_t pos) {
+    while (pos < data.size() && !isLineEnd(data[pos]))
+        ++pos;
+    return pos;
 }
 
-bool isComment(std::string_view line) {
-    return trim(line).starts_with(';');
+// The line end that begins at `pos` (empty at the end of the data).
+std::string_view lineEndAt(std::string_view data, std::size_t pos) {
+    if (pos >= data.size())
+        return {};
+    return data.substr(pos,
+                       data[pos] == '\r' && pos + 1 < data.size() && data[pos + 1] == '\n' ? 2 : 1);
 }
 
-// "key=value": the key, else nothing.
-std::optional<std::string_view> keyName(std::string_view line) {
-    if (isComment(line) || sectionName(line))
-        return std::nullopt;
-    const std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos)
-        return std::nullopt;
-    return trim(line.substr(0, eq));
-}
+struct Bytes {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+};
 
-// Reads the whole file; nothing when it cannot be read. `exists` tells whether there is one.
-std::optional<std::string> readAll(const fs::path& path, bool& exists) {
+// Reads the whole file into one buffer; nothing when it cannot be read. `exists` tells whether
+// there is one.
+std::optional<Bytes> readAll(const fs::path& path, bool& exists) {
     exists = false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -75,240 +86,265 @@ std::optional<std::string> readAll(const fs::path& path, bool& exists) {
         return std::nullopt;
     }
     exists = true;
-    std::string data;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return std::nullopt;
     }
-    data.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[65536];
+    // One byte more than the size, so that the end shows in one short read; more if the file grew.
+    std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;
+    Bytes bytes{std::make_unique_for_overwrite<char[]>(capacity), 0};
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            break;
+        if (bytes.size == capacity) {
+            auto bigger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+            std::memcpy(bigger.get(), bytes.data.get(), bytes.size);
+            bytes.data = std::move(bigger);
+            capacity *= 2;
+        }
+        const std::size_t room = capacity - bytes.size;
+        const ssize_t n = ::read(fd, bytes.data.get() + bytes.size, room);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             ::close(fd);
             return std::nullopt;
         }
-        data.append(buffer, static_cast<std::size_t>(n));
+        bytes.size += static_cast<std::size_t>(n);
+        // A regular file reads short only at its end.
+        if (static_cast<std::size_t>(n) < room)
+            break;
     }
     ::close(fd);
-    return data;
-}
-
-// The file a write must replace: the target of a symbolic link (links of links followed).
-fs::path writeTarget(const fs::path& path) {
-    fs::path target = path;
-    std::error_code ec;
-    for (int hops = 0; hops < 40 && fs::is_symlink(target, ec); ++hops) {
-        const fs::path next = fs::read_symlink(target, ec);
-        if (ec)
-            break;
-        target = next.is_absolute() ? next : target.parent_path() / next;
-    }
-    return target;
-}
-
-bool writeAll(int fd, const std::string& data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Replaces `target` with `data` through a temporary file in the same directory.
-bool replaceFile(const fs::path& target, const std::string& data) {
-    struct stat old {};
-    const bool existed = ::stat(target.c_str(), &old) == 0;
-    if (existed) {
-        // A read-only file stays unchanged, also for a user whom the permissions do not bind.
-        if (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0 ||
-            (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-            return false;
-    }
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string temp = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    mode_t mode = old.st_mode & 07777;
-    if (!existed) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, data) && ::fsync(fd) == 0;
-    if (existed && ok)
-        (void)!::fchown(fd, old.st_uid, old.st_gid); // best effort: keep the owner when we may
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temp.c_str(), target.c_str()) == 0) {
-        if (const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
-            (void)::fsync(dirFd);
-            ::close(dirFd);
-        }
-        return true;
-    }
-    ::unlink(temp.c_str());
-    return false;
+    return bytes;
 }
 
 } // namespace
 
 IniFile::IniFile(fs::path path)
-    : path_(std::move(path)) {}
+    : source_(path)
+    , path_(std::move(path)) {}
+
+IniFile::IniFile(fs::path path, fs::path source)
+    : source_(std::move(source))
+    , path_(std::move(path)) {}
 
 void IniFile::load() {
     if (loaded_)
         return;
     loaded_ = true;
     bool exists = false;
-    std::optional<std::string> data = readAll(path_, exists);
-    unreadable_ = exists && !data;
-    if (!data)
+    std::optional<Bytes> bytes = readAll(source_, exists);
+    // A file that cannot be read is never overwritten; another file's content need not be there.
+    unreadable_ = exists && !bytes && source_ == path_;
+    if (!bytes)
         return;
-    data_ = std::move(*data);
-    std::string_view rest = data_;
-    if (rest.starts_with(Utf8Bom)) {
-        bom_ = Utf8Bom;
-        rest.remove_prefix(Utf8Bom.size());
-    }
-    while (!rest.empty()) {
-        // A plain scan: find_first_of calls memchr once per character here.
-        const std::size_t cut = static_cast<std::size_t>(
-            std::find_if(rest.begin(), rest.end(), [](char c) { return c == '\r' || c == '\n'; }) -
-            rest.begin());
-        if (cut == rest.size()) {
-            lines_.push_back({rest, {}});
+    buffer_ = std::move(bytes->data);
+    data_ = std::string_view(buffer_.get(), bytes->size);
+    if (data_.starts_with(Utf8Bom))
+        bodyStart_ = Utf8Bom.size();
+    findHeaders();
+}
+
+// A section header is a line whose first character after blanks is "["; its name runs to the
+// first "]", or to the line's end when there is none. memchr finds the few "[" of a file fast.
+void IniFile::findHeaders() {
+    const char* base = data_.data();
+    std::size_t pos = bodyStart_;
+    while (pos < data_.size()) {
+        const void* hit = std::memchr(base + pos, '[', data_.size() - pos);
+        if (!hit)
             break;
-        }
-        const std::size_t endLength = rest.substr(cut).starts_with("\r\n") ? 2 : 1;
-        lines_.push_back({rest.substr(0, cut), rest.substr(cut, endLength)});
-        rest.remove_prefix(cut + endLength);
-    }
-}
-
-std::string_view IniFile::own(std::string text) {
-    owned_.push_back(std::move(text));
-    return owned_.back();
-}
-
-std::optional<IniFile::KeyPlace> IniFile::find(std::string_view section,
-                                               std::string_view key) const {
-    // The section headers, found in one pass and kept until lines are added.
-    if (!headers_) {
-        headers_.emplace();
-        for (std::size_t i = 0; i < lines_.size(); ++i)
-            if (const auto name = sectionName(lines_[i].text))
-                headers_->push_back({std::string(*name), i});
-    }
-    const auto header = std::find_if(headers_->begin(), headers_->end(),
-                                     [&](const Header& h) { return sameName(h.name, section); });
-    if (header == headers_->end())
-        return std::nullopt;
-    KeyPlace place{header->line, std::nullopt, 0};
-    place.insertAt = place.section + 1;
-    for (std::size_t i = place.section + 1; i < lines_.size() && !sectionName(lines_[i].text);
-         ++i) {
-        const auto name = keyName(lines_[i].text);
-        if (!name)
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+        std::size_t start = at;
+        while (start > bodyStart_ && isBlank(base[start - 1]))
+            --start;
+        if (start != bodyStart_ && !isLineEnd(base[start - 1])) {
+            pos = at + 1;
             continue;
-        place.insertAt = i + 1;
-        if (!place.key && sameName(*name, key))
-            place.key = i;
+        }
+        const std::size_t end = textEnd(data_, at);
+        const std::string_view text = trim(data_.substr(at, end - at));
+        const std::size_t close = text.find(']');
+        headers_.push_back(
+            {start, end + lineEndAt(data_, end).size(),
+             trim(text.substr(1, close == std::string_view::npos ? close : close - 1))});
+        pos = end;
     }
-    return place;
+}
+
+IniFile::Section* IniFile::find(std::string_view name) {
+    for (std::size_t h = 0; h < headers_.size(); ++h) {
+        if (!sameName(headers_[h].name, name))
+            continue;
+        for (const auto& s : sections_)
+            if (s->header == h)
+                return s.get();
+        // First look into this section: index its key lines.
+        auto section = std::make_unique<Section>();
+        section->header = h;
+        const std::size_t end = h + 1 < headers_.size() ? headers_[h + 1].lineStart : data_.size();
+        section->insertAt = headers_[h].bodyStart;
+        for (std::size_t pos = headers_[h].bodyStart; pos < end;) {
+            const std::size_t lineEnd = textEnd(data_, pos);
+            const std::string_view line = data_.substr(pos, lineEnd - pos);
+            const std::size_t next = lineEnd + lineEndAt(data_, lineEnd).size();
+            const std::size_t eq = line.find('=');
+            if (eq != std::string_view::npos && !trim(line).starts_with(';')) {
+                std::size_t valueStart = pos + eq + 1;
+                while (valueStart < lineEnd && isBlank(data_[valueStart]))
+                    ++valueStart;
+                auto key = std::make_unique<Key>();
+                key->name = trim(line.substr(0, eq));
+                key->valueStart = valueStart;
+                key->textEnd = lineEnd;
+                section->keys.push_back(std::move(key));
+                section->insertAt = next;
+            }
+            pos = next;
+        }
+        section->fileKeys = section->keys.size();
+        sections_.push_back(std::move(section));
+        return sections_.back().get();
+    }
+    for (const auto& s : sections_)
+        if (s->header == Section::Appended && sameName(s->appendedName, name))
+            return s.get();
+    return nullptr;
+}
+
+IniFile::Key* IniFile::findKey(Section& section, std::string_view name) {
+    for (const auto& key : section.keys)
+        if (sameName(key->name, name))
+            return key.get();
+    return nullptr;
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key) {
     load();
-    const auto place = find(trim(section), trim(key));
-    if (!place || !place->key)
+    Section* s = find(trim(section));
+    const Key* k = s ? findKey(*s, trim(key)) : nullptr;
+    if (!k)
         return {};
-    const std::string_view line = lines_[*place->key].text;
-    std::string_view value = trim(line.substr(line.find('=') + 1));
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-        value.back() == value.front())
-        value = value.substr(1, value.size() - 2);
-    return std::string(value);
-}
-
-// The line end for a line inserted at `pos`: that of the line before it, so that the new line
-// cannot join with the next one into a CRLF; else the file's first; else the platform's.
-std::string_view IniFile::lineEnd(std::size_t pos) const {
-    if (pos > 0 && pos <= lines_.size() && !lines_[pos - 1].end.empty())
-        return lines_[pos - 1].end;
-    for (const Line& l : lines_)
-        if (!l.end.empty())
-            return l.end;
-#ifdef _WIN32
-    return "\r\n";
-#else
-    return "\n";
-#endif
+    const std::string_view value = k->changed || !k->added.empty() || k->valueStart > data_.size()
+                                       ? std::string_view(k->value)
+                                       : data_.substr(k->valueStart, k->textEnd - k->valueStart);
+    return std::string(unquote(trim(value)));
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     load();
     dirty_ = true;
-    const auto place = find(trim(section), trim(key));
-    if (place && place->key) {
+    section = trim(section);
+    key = trim(key);
+    Section* s = find(section);
+    if (!s) {
+        sections_.push_back(std::make_unique<Section>());
+        s = sections_.back().get();
+        s->appendedName = section;
+    }
+    if (Key* k = findKey(*s, key)) {
         // Keep the key's spelling and the blanks after "=", replace the value.
-        const std::string_view line = lines_[*place->key].text;
-        std::size_t valueStart = line.find('=') + 1;
-        while (valueStart < line.size() && isBlank(line[valueStart]))
-            ++valueStart;
-        lines_[*place->key].text =
-            own(std::string(line.substr(0, valueStart)) + std::string(value));
+        k->value = (k->changed ? std::string(leadingBlanks(k->value)) : std::string()) +
+                   std::string(value);
+        k->changed = true;
         return;
     }
-    const auto terminateLast = [&] {
-        if (!lines_.empty() && lines_.back().end.empty())
-            lines_.back().end = lineEnd(0);
-    };
-    if (place) {
-        if (place->insertAt == lines_.size())
-            terminateLast();
-        const std::string_view end = lineEnd(place->insertAt);
-        headers_.reset();
-        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(place->insertAt),
-                      Line{own(keyLine(key, value)), end});
-        return;
-    }
-    terminateLast();
-    const std::string_view end = lineEnd(lines_.size());
-    headers_.reset();
-    lines_.push_back({own("[" + std::string(trim(section)) + "]"), end});
-    lines_.push_back({own(keyLine(key, value)), end});
+    auto added = std::make_unique<Key>();
+    added->added = key;
+    added->name = added->added;
+    added->valueStart = added->textEnd = std::size_t(-1);
+    added->value = value;
+    added->changed = true;
+    s->keys.push_back(std::move(added));
 }
 
-std::string IniFile::content() const {
-    std::size_t size = bom_.size();
-    for (const Line& l : lines_)
-        size += l.text.size() + l.end.size();
-    std::string data;
-    data.reserve(size);
-    data += bom_;
-    for (const Line& l : lines_) {
-        data += l.text;
-        data += l.end;
-    }
-    return data;
+// The end of the line that ends right before `offset`; empty at the end of a last line without
+// one.
+std::string_view IniFile::lineEndBefore(std::size_t offset) const {
+    if (offset <= bodyStart_ || !isLineEnd(data_[offset - 1]))
+        return {};
+    if (data_[offset - 1] == '\n' && offset - 1 > bodyStart_ && data_[offset - 2] == '\r')
+        return data_.substr(offset - 2, 2);
+    return data_.substr(offset - 1, 1);
+}
+
+// The file's first line end, else the platform's.
+std::string_view IniFile::firstLineEnd() const {
+    const std::size_t end = textEnd(data_, bodyStart_);
+    return end < data_.size() ? lineEndAt(data_, end) : PlatformLineEnd;
 }
 
 void IniFile::UpdateFile() {
     if (!dirty_)
         return;
-    if (unreadable_ || !replaceFile(writeTarget(path_), content()))
+    if (unreadable_)
+        throw EIniFileException("Unable to write to " + path_.string());
+
+    // The changes as replacements of spans of the buffer, in the buffer's order; at the same
+    // place: a value, then the end for an unterminated last line, then added keys, then added
+    // sections.
+    struct Edit {
+        std::size_t from, to;
+        int order;
+        std::string text;
+    };
+    std::vector<Edit> edits;
+    const std::size_t size = data_.size();
+    const bool hasLines = size > bodyStart_;
+    const std::string_view fileEnd = firstLineEnd();
+    bool terminate = false;
+    std::string appended;
+    std::string_view appendEnd;
+    for (const auto& s : sections_) {
+        const bool inFile = s->header != Section::Appended;
+        if (inFile)
+            for (std::size_t i = 0; i < s->fileKeys; ++i)
+                if (const Key& k = *s->keys[i]; k.changed)
+                    edits.push_back({k.valueStart, k.textEnd, 0, k.value});
+        std::string_view end;
+        std::string* text = &appended;
+        std::string inserted;
+        if (inFile) {
+            if (s->fileKeys == s->keys.size())
+                continue;
+            end = lineEndBefore(s->insertAt);
+            if (end.empty()) {
+                terminate = true;
+                end = fileEnd;
+            }
+            text = &inserted;
+        } else {
+            if (appendEnd.empty()) {
+                terminate = terminate || (hasLines && !isLineEnd(data_.back()));
+                appendEnd = !hasLines ? PlatformLineEnd
+                                      : (isLineEnd(data_.back()) ? lineEndBefore(size) : fileEnd);
+            }
+            end = appendEnd;
+            appended.append("[").append(s->appendedName).append("]").append(end);
+        }
+        for (std::size_t i = s->fileKeys; i < s->keys.size(); ++i)
+            text->append(s->keys[i]->added).append("=").append(s->keys[i]->value).append(end);
+        if (inFile)
+            edits.push_back({s->insertAt, s->insertAt, 2, std::move(inserted)});
+    }
+    if (terminate)
+        edits.push_back({size, size, 1, std::string(fileEnd)});
+    if (!appended.empty())
+        edits.push_back({size, size, 3, std::move(appended)});
+    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
+        return a.from != b.from ? a.from < b.from : a.order < b.order;
+    });
+
+    std::vector<std::string_view> parts;
+    parts.reserve(edits.size() * 2 + 1);
+    std::size_t cursor = 0;
+    for (const Edit& e : edits) {
+        parts.push_back(data_.substr(cursor, e.from - cursor));
+        parts.push_back(e.text);
+        cursor = e.to;
+    }
+    parts.push_back(data_.substr(cursor));
+    if (!StoreFile(path_, parts))
         throw EIniFileException("Unable to write to " + path_.string());
     dirty_ = false;
 }

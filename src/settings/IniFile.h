@@ -1,8 +1,8 @@
 #pragma once
 
-#include <deque>
+#include <cstddef>
 #include <filesystem>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,11 +12,17 @@
 // ASCII letter case and surrounding blanks; the first of duplicate sections or keys counts; lines
 // starting with ";" are comments; a UTF-8 byte-order mark is skipped; CRLF, LF and CR line ends
 // are read, and a file keeps its own. Writes change only the key written and are committed by
-// UpdateFile() all at once: the file on disk is always either the old one or the new one.
+// UpdateFile() all at once (StoreFile: the file keeps its identity).
+//
+// The file stays one buffer as read: only the section headers are found in it, the key lines
+// only of the sections looked into, and writes are kept beside it until UpdateFile() stores the
+// untouched spans and the new text together.
 class IniFile {
 public:
     explicit IniFile(std::filesystem::path path);
-    // Lines are views into the file's bytes held here: not to be copied or moved.
+    // Reads `source` and writes `path`: a new file that starts from another one's content.
+    IniFile(std::filesystem::path path, std::filesystem::path source);
+    // Keys are views into the buffer held here: not to be copied or moved.
     IniFile(const IniFile&) = delete;
     IniFile& operator=(const IniFile&) = delete;
 
@@ -26,43 +32,54 @@ public:
     // file, the section or the key is missing, or the file cannot be read.
     std::string ReadString(std::string_view section, std::string_view key);
 
-    // Sets the key's value in memory, adding the key after the last key of its section, or the
-    // section at the end of the file, when missing.
+    // Sets the key's value, adding the key after the last key of its section, or the section at
+    // the end of the file, when missing. Names and values are single lines; a key name holds no
+    // "=" and starts with neither ";" nor "[", a section name holds no "]".
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
-    // Writes pending changes: a temporary file beside the target, flushed, then renamed over it,
-    // keeping the target's permissions (and a symbolic link stays a link). Raises
-    // EIniFileException "Unable to write to <path>" and leaves the file untouched on failure.
+    // Writes pending changes through StoreFile. Raises EIniFileException "Unable to write to
+    // <path>" on failure.
     void UpdateFile();
 
 private:
-    struct Line {
-        std::string_view text; // without its line end: into data_ or owned_
-        std::string_view end;  // "\r\n", "\n", "\r" or "" (last line without one)
+    struct Header {
+        std::size_t lineStart; // buffer offset of the header line
+        std::size_t bodyStart; // after its line end
+        std::string_view name; // trimmed, into the buffer
     };
-    struct KeyPlace {
-        std::size_t section; // line of the section header
-        std::optional<std::size_t> key;
-        std::size_t insertAt; // where a missing key goes
+    struct Key {
+        std::string_view name;  // trimmed, into the buffer or `added`
+        std::size_t valueStart; // buffer offset after "=" and its blanks
+        std::size_t textEnd;    // buffer offset where the line's end begins
+        bool changed = false;   // `value` replaces [valueStart, textEnd)
+        std::string value;      // the new value, or an added key's
+        std::string added;      // an added key's name
+    };
+    // A section looked into: its key lines indexed, its changes kept here.
+    struct Section {
+        static constexpr std::size_t Appended = std::size_t(-1);
+        std::size_t header = Appended; // into headers_, or a section added at the file's end
+        std::string appendedName;
+        std::vector<std::unique_ptr<Key>> keys; // the file's key lines in order, then added keys
+        std::size_t fileKeys = 0;
+        std::size_t insertAt = 0; // buffer offset for added keys: after the last key line
     };
 
     void load();
-    std::optional<KeyPlace> find(std::string_view section, std::string_view key) const;
-    std::string_view lineEnd(std::size_t pos) const;
-    std::string_view own(std::string text);
-    std::string content() const;
+    void findHeaders();
+    Section* find(std::string_view name);
+    static Key* findKey(Section& section, std::string_view name);
+    std::string_view lineEndBefore(std::size_t offset) const;
+    std::string_view firstLineEnd() const;
 
+    std::filesystem::path source_;
     std::filesystem::path path_;
     bool loaded_ = false;
     bool unreadable_ = false; // exists but could not be read: never overwrite it
     bool dirty_ = false;
-    std::string bom_;
-    std::string data_;              // the file as read
-    std::deque<std::string> owned_; // lines written since; a deque keeps their places
-    std::vector<Line> lines_;
-    struct Header {
-        std::string name;
-        std::size_t line;
-    };
-    mutable std::optional<std::vector<Header>> headers_; // section headers in file order
+    std::unique_ptr<char[]> buffer_;                 // the file as read
+    std::string_view data_;                          // its bytes
+    std::size_t bodyStart_ = 0;                      // after a byte-order mark
+    std::vector<Header> headers_;                    // in file order
+    std::vector<std::unique_ptr<Section>> sections_; // looked into; appended ones in their order
 };

@@ -5,13 +5,7 @@
 
 #include <array>
 #include <string>
-#include <system_error>
-
-#if defined(_WIN32)
-#include <windows.h>
-#elif defined(__APPLE__)
-#include <mach-o/dyld.h>
-#endif
+#include <sys/stat.h>
 
 namespace {
 
@@ -33,31 +27,19 @@ constexpr std::array<Key, 8> Keys{{
     {"Settings", "Pot3 Controller", &TDeviceSettings::Pot3Controller},
 }};
 
-std::filesystem::path executablePath() {
-#if defined(_WIN32)
-    std::wstring buffer(32768, L'\0');
-    buffer.resize(GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size())));
-    return buffer;
-#elif defined(__APPLE__)
-    std::uint32_t size = 0;
-    _NSGetExecutablePath(nullptr, &size);
-    std::string buffer(size, '\0');
-    _NSGetExecutablePath(buffer.data(), &size);
-    return std::filesystem::path(buffer.c_str());
-#else
-    std::error_code ec;
-    return std::filesystem::read_symlink("/proc/self/exe", ec);
-#endif
+// Makes the missing folders of `folder`, each readable by this user alone.
+void makeFolders(const std::filesystem::path& folder) {
+    std::filesystem::path partial;
+    for (const auto& part : folder) {
+        partial /= part;
+        (void)::mkdir(partial.c_str(), 0700); // a failure shows as the write's failure
+    }
 }
 
 } // namespace
 
-std::filesystem::path SettingsPath() {
-    return executablePath().parent_path() / "zavezudoz.INI";
-}
-
-TDeviceSettings ReadSettings(const std::filesystem::path& path) {
-    IniFile ini(path);
+TDeviceSettings ReadSettings(const SettingsLocation& location) {
+    IniFile ini(location.read);
     const TDeviceSettings defaults;
     TDeviceSettings settings;
     for (const Key& key : Keys)
@@ -66,8 +48,10 @@ TDeviceSettings ReadSettings(const std::filesystem::path& path) {
     return settings;
 }
 
-void WriteSettings(const std::filesystem::path& path, const TDeviceSettings& settings) {
-    IniFile ini(path);
+void WriteSettings(const SettingsLocation& location, const TDeviceSettings& settings) {
+    if (location.write != location.read && location.write.has_parent_path())
+        makeFolders(location.write.parent_path());
+    IniFile ini(location.write, location.read);
     for (const Key& key : Keys)
         ini.WriteString(key.section, key.name, std::to_string(settings.*key.field));
     ini.UpdateFile();

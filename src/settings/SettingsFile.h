@@ -1,17 +1,13 @@
 #pragma once
 
 #include "config/DeviceSettings.h"
+#include "settings/SettingsLocation.h"
 
-#include <filesystem>
+// The eight values of the file read, each key on its own with its default when it is missing or
+// does not convert. Never fails and never touches the file.
+TDeviceSettings ReadSettings(const SettingsLocation& location);
 
-// "zavezudoz.INI" in the directory of the running executable (not the current directory),
-// worked out afresh at every call.
-std::filesystem::path SettingsPath();
-
-// The eight values of the file, each key on its own with its default when it is missing or does
-// not convert. Never fails and never touches the file.
-TDeviceSettings ReadSettings(const std::filesystem::path& path);
-
-// Writes the eight keys, changing nothing else in the file; all of them or none. Raises
-// EIniFileException "Unable to write to <path>".
-void WriteSettings(const std::filesystem::path& path, const TDeviceSettings& settings);
+// Writes the eight keys into the file written, changing nothing else in it; all of them or none.
+// A new per-user copy starts from the content of the file read, in a folder made as needed (mode
+// 0700). Raises EIniFileException "Unable to write to <path of the file written>".
+void WriteSettings(const SettingsLocation& location, const TDeviceSettings& settings);

@@ -140,8 +140,9 @@ private slots:
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(
             r.out,
-            QString(
-                "F0 00 21 7F 12 00 02 29 20 05 03 00 14 15 16 00 F7\n2560.00 uS / 390.63 Hz\n"));
+            QString("F0 00 21 7F 12 00 02 29 20 05 03 00 14 15 16 00 F7\n2560.00 uS / 390.63 Hz\n"
+                    "settings file: " +
+                    ini + "\n"));
     }
 
     void sendWithStoredSettings() { sendArrives({}, "receiverA", bytesOf(StoredValues)); }

@@ -117,7 +117,7 @@ private slots:
         const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
         const QString old = QDir::currentPath();
         QDir::setCurrent(QDir::rootPath());
-        const QString got = QString::fromStdString(SettingsPath().string());
+        const QString got = QString::fromStdString(LocateSettings().read.string());
         QDir::setCurrent(old);
         QCOMPARE(got, QFileInfo(exe).absolutePath() + "/zavezudoz.INI");
     }

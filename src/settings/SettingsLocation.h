@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// Where the settings are read and where they are written. The two differ only for a first write
+// of the per-user copy, which starts from the content of the file read.
+struct SettingsLocation {
+    // One file, read and written.
+    SettingsLocation(std::filesystem::path file)
+        : read(file)
+        , write(std::move(file)) {}
+    SettingsLocation(const std::string& file)
+        : SettingsLocation(std::filesystem::path(file)) {}
+    SettingsLocation(std::filesystem::path readFrom, std::filesystem::path writeTo)
+        : read(std::move(readFrom))
+        , write(std::move(writeTo)) {}
+
+    std::filesystem::path read;
+    std::filesystem::path write;
+
+    bool operator==(const SettingsLocation&) const = default;
+};
+
+// "zavezudoz.INI" beside the running executable (not in the current directory) when this user may
+// write it there: the file is writable, or its folder is. Otherwise the per-user copy
+// `${XDG_CONFIG_HOME:-$HOME/.config}/zavezudoz/zavezudoz.INI`, read in preference once it exists;
+// until then the file beside the executable is read and the first write starts from it. In each
+// folder a file whose name differs only in letter case stands in for a missing exact name.
+// Worked out afresh at every call.
+SettingsLocation LocateSettings();
+
+// The same rules for the given folders.
+SettingsLocation LocateSettings(const std::filesystem::path& executableFolder,
+                                const std::filesystem::path& userFolder);
+
+// The per-user folder: `${XDG_CONFIG_HOME:-$HOME/.config}/zavezudoz` (a relative XDG_CONFIG_HOME
+// is ignored, as the XDG base directory rules say; without HOME, the account's home folder).
+std::filesystem::path UserSettingsFolder();
