@@ -557,6 +557,30 @@ private slots:
         }
     }
 
+    // Picking the entry that is already chosen: nothing while its port is fine; after the
+    // service went away, the pick reopens it.
+    void pickingTheSameEntry() {
+        writeIni("[MIDI I/O]\nMIDIOutIDX=1\n");
+        auto w = makeWindow();
+        const auto pickChosen = [&] {
+            w->MIDIOutCombo->showPopup();
+            QTRY_VERIFY(w->MIDIOutCombo->view()->isVisible());
+            QTest::keyClick(w->MIDIOutCombo->view(), Qt::Key_Return);
+            QTRY_VERIFY(!w->MIDIOutCombo->view()->isVisible());
+        };
+        std::size_t mark = sys.log.size();
+        pickChosen();
+        QCOMPARE(since(sys.log, mark), Log{});
+        sys.loseService();
+        mark = sys.log.size();
+        pickChosen();
+        const Log log = since(sys.log, mark);
+        QCOMPARE(log.front(), std::string("close lost"));
+        QCOMPARE(log.back(), std::string("open 0"));
+        QCOMPARE(errors, QStringList());
+        QCOMPARE(w->MIDIOutCombo->currentIndex(), 1);
+    }
+
     // No service when the window was made: the list stayed empty, and the stored choice waits
     // for the first press after the service is there.
     void storedPortTakenOnceServiceIsThere() {
