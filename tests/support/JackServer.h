@@ -145,16 +145,20 @@ public:
         return messages;
     }
 
-    // Waits until the receiver has printed at least n messages.
+    // Waits until the receiver has printed at least n messages. The limit is generous: on a
+    // loaded machine JACK skips cycles while a starved client has not finished the last one.
     std::vector<std::vector<int>>
     waitForMessages(std::size_t n, const QString& client = QStringLiteral("receiver"),
-                    int ms = 5000) {
+                    int ms = 20000) {
         const QDeadlineTimer deadline(ms);
         std::vector<std::vector<int>> got = received(client);
         while (got.size() < n && !deadline.hasExpired()) {
             QThread::msleep(20);
             got = received(client);
         }
+        if (got.size() < n)
+            std::fprintf(stderr, "%s received %zu of %zu messages within %d ms\n",
+                         qPrintable(client), got.size(), n, ms);
         return got;
     }
 
@@ -222,7 +226,7 @@ private:
                  << QStringLiteral("5000");
         args << QStringLiteral("-n") << name_ << QStringLiteral("-d") << QStringLiteral("dummy")
              << QStringLiteral("-r") << QStringLiteral("48000") << QStringLiteral("-p")
-             << QStringLiteral("256");
+             << QStringLiteral("1024"); // 21 ms: fewer wake-ups for a loaded machine
         server_.start(QStringLiteral("jackd"), args);
         if (!server_.waitForStarted(5000)) {
             why = QStringLiteral("jackd did not start: ") + server_.errorString();
