@@ -115,10 +115,36 @@ public:
         return false;
     }
 
-    bool connect(const QString& from, const QString& to) const {
+    // Connects and waits until the server's graph has the connection (JACK switches to a new
+    // graph only at a cycle that starts after the previous one ended, later on a busy machine).
+    bool connect(const QString& from, const QString& to, int ms = 10000) const {
         int exitCode = -1;
         run(QStringLiteral("jack_connect"), {from, to}, 10000, &exitCode);
-        return exitCode == 0;
+        if (exitCode != 0)
+            return false;
+        const QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired()) {
+            if (connections(from).contains(to))
+                return true;
+            QThread::msleep(20);
+        }
+        std::fprintf(stderr, "JACK shows no connection %s -> %s within %d ms\n", qPrintable(from),
+                     qPrintable(to), ms);
+        return false;
+    }
+
+    // The ports connected to `port`, as jack_lsp -c lists them.
+    QStringList connections(const QString& port) const {
+        QStringList found;
+        bool inPort = false;
+        for (const QByteArray& line :
+             run(QStringLiteral("jack_lsp"), {QStringLiteral("-c")}).split('\n')) {
+            if (!line.startsWith(' ') && !line.startsWith('\t'))
+                inPort = QString::fromLocal8Bit(line) == port;
+            else if (inPort)
+                found << QString::fromLocal8Bit(line.trimmed());
+        }
+        return found;
     }
 
     // Every message the receiver has printed so far, as bytes (lines "time: b0 b1 ...").
