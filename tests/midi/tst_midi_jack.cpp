@@ -102,6 +102,37 @@ private slots:
         QTRY_VERIFY(!jack->ports().contains("dodoraz-e2e:virtual output"));
     }
 
+    // What is connected to the open port, as the service counts it: none, then each connection.
+    void connectionsOfTheOpenPort() {
+        QVERIFY(jack);
+        RtMidiSystem sys("dodoraz-e2e", RtMidiSystem::Service::Jack);
+        int count = -1;
+        QVERIFY(!sys.connectionCount(1, count).isOk()); // no port open
+        MidiSystem::Handle handle = 0;
+        QVERIFY(sys.open(-1, handle).isOk());
+        QVERIFY(jack->waitForPort("dodoraz-e2e:virtual output"));
+        QVERIFY(sys.connectionCount(handle, count).isOk());
+        QCOMPARE(count, 0);
+        QVERIFY(jack->startReceiver("second"));
+        for (const char* receiver : {"receiver:input", "second:input"})
+            QVERIFY(jack->connect("dodoraz-e2e:virtual output", receiver));
+        QVERIFY(sys.connectionCount(handle, count).isOk());
+        QCOMPARE(count, 2);
+        QVERIFY(!sys.connectionCount(handle + 1, count).isOk());
+        QVERIFY(sys.close(handle).isOk());
+
+        // A device port is connected to the device it was opened for.
+        std::string name;
+        int device = 0;
+        while (sys.describe(device, name).isOk() && name != "receiver:input")
+            ++device;
+        QCOMPARE(name, std::string("receiver:input"));
+        QVERIFY(sys.open(device, handle).isOk());
+        QVERIFY(sys.connectionCount(handle, count).isOk());
+        QCOMPARE(count, 1);
+        QVERIFY(sys.close(handle).isOk());
+    }
+
     // The server dies under an open port: the next send fails with a clear text, nothing hangs,
     // and once the server is back, switching to the port again works.
     void serverKilledAndBack() {

@@ -115,10 +115,36 @@ public:
         return false;
     }
 
-    bool connect(const QString& from, const QString& to) const {
+    // Connects and waits until the server's graph has the connection (JACK switches to a new
+    // graph only at a cycle that starts after the previous one ended, later on a busy machine).
+    bool connect(const QString& from, const QString& to, int ms = 10000) const {
         int exitCode = -1;
         run(QStringLiteral("jack_connect"), {from, to}, 10000, &exitCode);
-        return exitCode == 0;
+        if (exitCode != 0)
+            return false;
+        const QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired()) {
+            if (connections(from).contains(to))
+                return true;
+            QThread::msleep(20);
+        }
+        std::fprintf(stderr, "JACK shows no connection %s -> %s within %d ms\n", qPrintable(from),
+                     qPrintable(to), ms);
+        return false;
+    }
+
+    // The ports connected to `port`, as jack_lsp -c lists them.
+    QStringList connections(const QString& port) const {
+        QStringList found;
+        bool inPort = false;
+        for (const QByteArray& line :
+             run(QStringLiteral("jack_lsp"), {QStringLiteral("-c")}).split('\n')) {
+            if (!line.startsWith(' ') && !line.startsWith('\t'))
+                inPort = QString::fromLocal8Bit(line) == port;
+            else if (inPort)
+                found << QString::fromLocal8Bit(line.trimmed());
+        }
+        return found;
     }
 
     // Every message the receiver has printed so far, as bytes (lines "time: b0 b1 ...").
@@ -145,16 +171,20 @@ public:
         return messages;
     }
 
-    // Waits until the receiver has printed at least n messages.
+    // Waits until the receiver has printed at least n messages. The limit is generous: on a
+    // loaded machine JACK skips cycles while a starved client has not finished the last one.
     std::vector<std::vector<int>>
     waitForMessages(std::size_t n, const QString& client = QStringLiteral("receiver"),
-                    int ms = 5000) {
+                    int ms = 20000) {
         const QDeadlineTimer deadline(ms);
         std::vector<std::vector<int>> got = received(client);
         while (got.size() < n && !deadline.hasExpired()) {
             QThread::msleep(20);
             got = received(client);
         }
+        if (got.size() < n)
+            std::fprintf(stderr, "%s received %zu of %zu messages within %d ms\n",
+                         qPrintable(client), got.size(), n, ms);
         return got;
     }
 
@@ -226,7 +256,7 @@ private:
                  << QStringLiteral("5000");
         args << QStringLiteral("-n") << name_ << QStringLiteral("-d") << QStringLiteral("dummy")
              << QStringLiteral("-r") << QStringLiteral("48000") << QStringLiteral("-p")
-             << QStringLiteral("256");
+             << QStringLiteral("1024"); // 21 ms: fewer wake-ups for a loaded machine
         server_.start(QStringLiteral("jackd"), args);
         if (!server_.waitForStarted(5000)) {
             why = QStringLiteral("jackd did not start: ") + server_.errorString();
