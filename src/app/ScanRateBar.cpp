@@ -1,5 +1,6 @@
 #include "app/ScanRateBar.h"
 
+#include "app/ControlStyle.h"
 #include "config/DeviceSettings.h"
 
 #include <QKeyEvent>
@@ -11,7 +12,8 @@ ScanRateBar::ScanRateBar(QWidget* parent)
     setPageStep(1);
     setValue(0);
     setTickPosition(QSlider::TicksBothSides);
-    setTickInterval(MaxScanrate); // marks at the two ends only
+    setTickInterval(MaxScanrate);       // marks at the two ends only
+    setStyle(ControlStyle::instance()); // a track click steps, with the left button only
 }
 
 void ScanRateBar::keyPressEvent(QKeyEvent* event) {
