@@ -4,6 +4,7 @@
 #include "config/DeviceSettings.h"
 
 #include <QKeyEvent>
+#include <QWheelEvent>
 
 ScanRateBar::ScanRateBar(QWidget* parent)
     : QSlider(Qt::Horizontal, parent) {
@@ -29,4 +30,14 @@ void ScanRateBar::keyPressEvent(QKeyEvent* event) {
     default:
         QSlider::keyPressEvent(event);
     }
+}
+
+void ScanRateBar::wheelEvent(QWheelEvent* event) {
+    constexpr int Notch = 120; // eighths of a degree
+    wheelRemainder_ += event->angleDelta().y();
+    for (; wheelRemainder_ <= -Notch; wheelRemainder_ += Notch)
+        triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    for (; wheelRemainder_ >= Notch; wheelRemainder_ -= Notch)
+        triggerAction(QAbstractSlider::SliderSingleStepSub);
+    event->accept();
 }

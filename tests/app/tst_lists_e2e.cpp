@@ -190,7 +190,8 @@ private slots:
     }
 
     // A click on the track beside the thumb moves the slider by one position, with the left
-    // button; the other buttons leave it where it is.
+    // button; the other buttons leave it where it is. A notch of the wheel moves it by one
+    // position, towards 16383 when turned towards the user (X button 5), as Down does.
     void sliderTrackClicks_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("left");
@@ -200,6 +201,8 @@ private slots:
         QTest::newRow("middle, right of the thumb") << "2" << 280 << 0;
         QTest::newRow("middle, left of the thumb") << "2" << 30 << 0;
         QTest::newRow("right, right of the thumb") << "3" << 280 << 0;
+        QTest::newRow("wheel towards the user") << "5" << 280 << 1;
+        QTest::newRow("wheel away from the user") << "4" << 280 << -1;
     }
     void sliderTrackClicks() {
         QFETCH(QString, button);

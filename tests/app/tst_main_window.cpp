@@ -356,6 +356,28 @@ private slots:
         QCOMPARE(w->SRLabel->text(), QString::fromStdString(ScanTimingText(to)));
     }
 
+    // The wheel turned towards the user moves the slider as Down does, towards 16383, by one
+    // position for each notch.
+    void sliderWheel_data() {
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<int>("to");
+        QTest::newRow("towards the user") << -120 << 101;
+        QTest::newRow("away from the user") << 120 << 99;
+        QTest::newRow("two notches towards") << -240 << 102;
+    }
+    void sliderWheel() {
+        QFETCH(int, delta);
+        QFETCH(int, to);
+        auto w = makeWindow();
+        w->SRBar->setValue(100);
+        const QPointF at(w->SRBar->width() / 2.0, w->SRBar->height() / 2.0);
+        QWheelEvent wheel(at, w->SRBar->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w->SRBar, &wheel);
+        QCOMPARE(w->SRBar->value(), to);
+        QCOMPARE(w->SRLabel->text(), QString::fromStdString(ScanTimingText(to)));
+    }
+
     // Every user step in the port list switches the port at once, closed or open.
     void portListUserSteps() {
         auto w = makeWindow();
