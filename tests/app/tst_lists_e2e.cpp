@@ -136,25 +136,28 @@ private slots:
     }
 
     // An opened list shows at most 8 entries; the rows are counted on the screen, in units of
-    // the highlighted entry's height.
+    // the highlighted entry's height. The lists without a dropped width open as wide as their
+    // boxes, even where entries are wider.
     void openedListRows_data() {
         QTest::addColumn<int>("left");
         QTest::addColumn<int>("top");
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("rowHeight"); // 0: the style's
+        QTest::addColumn<int>("width");     // 0: not checked here
         // The port list: the mapper and three receivers, rows 14 pixels high.
-        QTest::newRow("MIDIOutCombo") << 200 << 22 << 4 << 14;
-        QTest::newRow("ModeCBox, by its arrow") << 297 << 51 << 3 << 0;
-        QTest::newRow("RCBox, 9 entries") << 224 << 147 << 8 << 0;
-        QTest::newRow("MCBox, 16 entries") << 224 << 179 << 8 << 0;
-        QTest::newRow("P1Box, 128 entries") << 224 << 211 << 8 << 0;
-        QTest::newRow("P3Box, 128 entries") << 224 << 267 << 8 << 0;
+        QTest::newRow("MIDIOutCombo") << 200 << 22 << 4 << 14 << 0;
+        QTest::newRow("ModeCBox, by its arrow") << 297 << 51 << 3 << 0 << 249;
+        QTest::newRow("RCBox, 9 entries") << 224 << 147 << 8 << 0 << 161;
+        QTest::newRow("MCBox, 16 entries") << 224 << 179 << 8 << 0 << 161;
+        QTest::newRow("P1Box, 128 entries") << 224 << 211 << 8 << 0 << 161;
+        QTest::newRow("P3Box, 128 entries") << 224 << 267 << 8 << 0 << 161;
     }
     void openedListRows() {
         QFETCH(int, left);
         QFETCH(int, top);
         QFETCH(int, rows);
         QFETCH(int, rowHeight);
+        QFETCH(int, width);
         QCOMPARE(click(left, top), QString());
         const Geometry g = openList();
         QVERIFY(!g.window.isEmpty());
@@ -169,6 +172,8 @@ private slots:
             QCOMPARE(h, rowHeight);
         // The frame around the rows is thinner than a row.
         QCOMPARE(g.height / h, rows);
+        if (width > 0)
+            QCOMPARE(g.width, width);
         QVERIFY(closeList(g));
         // Opening and closing picked nothing.
         QCOMPARE(sendAndReceive(), bytesOf(state));

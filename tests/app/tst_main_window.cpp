@@ -444,7 +444,8 @@ private slots:
         w->MIDIOutCombo->hidePopup();
     }
 
-    // Every list opens below its field with at most 8 rows; the others scroll.
+    // Every list opens below its field with at most 8 rows (the others scroll), as wide as its
+    // box: only the port list asks for more, and its entries here are short.
     void openedListRows_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("rows");
@@ -475,6 +476,7 @@ private slots:
         QVERIFY(rowHeight > 0);
         QCOMPARE(view->viewport()->height() / rowHeight, rows);
         QCOMPARE(view->verticalScrollBar()->isVisible(), box->count() > rows);
+        QCOMPARE(view->window()->width(), box->width());
         // Beside its field, not over it.
         const QRect field(box->mapToGlobal(QPoint(0, 0)), box->size());
         QVERIFY2(!view->window()->geometry().intersects(field),
