@@ -46,6 +46,10 @@ bool DropDownList::eventFilter(QObject* watched, QEvent* event) {
     QAbstractItemView* view = box_->view();
     if (watched == box_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Up && (key->modifiers() & Qt::AltModifier)) {
+            box_->showPopup(); // as Alt+Down and F4 do; it is no step
+            return true;
+        }
         if (key->key() == Qt::Key_Space && !box_->isEditable() &&
             !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
             // A blank is part of the typed beginning of an entry, as any letter is.
@@ -65,8 +69,12 @@ bool DropDownList::eventFilter(QObject* watched, QEvent* event) {
 
 bool DropDownList::viewKey(QEvent* event) {
     const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Up && (key->modifiers() & Qt::AltModifier)) {
+        box_->hidePopup(); // as Alt+Down and F4 do
+        return true;
+    }
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
-        return false; // Alt+Up and Alt+Down close the list
+        return false;
     const bool typed = !box_->isEditable() && !key->text().isEmpty() && key->text()[0].isPrint();
     if (!isStepKey(key->key()) && !typed)
         return false;

@@ -7,6 +7,7 @@ class QComboBox;
 // What the window's drop-down lists do beyond the toolkit's combo box, attached to one list:
 // - it opens below its field with at most 8 rows and a scroll bar for the rest;
 // - it opens as wide as the larger of its own width and its dropped width (0 unless set);
+// - Alt+Up opens and closes it, as Alt+Down and F4 do;
 // - in a list whose field cannot be typed into, typing the beginning of an entry selects that
 //   entry, a blank included (a blank does not open the list);
 // - while it is open, every step with the arrow, Page, Home and End keys or the mouse wheel, and

@@ -503,6 +503,35 @@ private slots:
         QCOMPARE(w->P1Box->currentText(), QString("64:Damper pedal on/off"));
     }
 
+    // Alt+Down, Alt+Up and F4 open a list and close it again without changing its selection.
+    void openAndCloseByKeys_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Alt+Down") << int(Qt::Key_Down) << int(Qt::AltModifier);
+        QTest::newRow("Alt+Up") << int(Qt::Key_Up) << int(Qt::AltModifier);
+        QTest::newRow("F4") << int(Qt::Key_F4) << int(Qt::NoModifier);
+    }
+    void openAndCloseByKeys() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        auto w = makeWindow();
+        for (QComboBox* box : {static_cast<QComboBox*>(w->MIDIOutCombo), w->MCBox,
+                               static_cast<QComboBox*>(w->ModeCBox)}) {
+            box->setCurrentIndex(1);
+            box->setFocus();
+            const std::size_t mark = sys.log.size();
+            QVERIFY(QApplication::focusWidget()); // the mode list's field, or the list itself
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key),
+                            Qt::KeyboardModifiers(modifiers));
+            QTRY_VERIFY(box->view()->isVisible());
+            QCOMPARE(box->currentIndex(), 1);
+            QTest::keyClick(box->view(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            QTRY_VERIFY(!box->view()->isVisible());
+            QCOMPARE(box->currentIndex(), 1);
+            QVERIFY(since(sys.log, mark).empty());
+        }
+    }
+
     // Typed letters and the wheel in the open port list switch the port at once, as steps do.
     void portListOpenTypingAndWheel() {
         sys.devices = {"Synth A", "Interface B", "Keys C"};
