@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake make pkg-config
-  qt6-base-dev qt6-qpa-plugins fonts-dejavu-core fonts-liberation2 libx11-dev
+  qt6-base-dev qt6-qpa-plugins fonts-dejavu-core fonts-liberation2 libx11-dev libxtst-dev
   librtmidi-dev libasound2-dev libjack-jackd2-dev
   jackd2 xvfb xdotool valgrind gdb clang-14 libclang-rt-14-dev
 )

@@ -2,6 +2,7 @@
 
 #include "app/AppIcon.h"
 #include "app/ControlLists.h"
+#include "app/DropDownList.h"
 #include "app/ErrorBox.h"
 #include "app/ModeComboBox.h"
 #include "app/PortComboBox.h"
@@ -61,7 +62,7 @@ QComboBox* list(QWidget* parent, const QStringList& entries, int left, int top, 
                 int selected) {
     auto* box = new QComboBox(parent);
     box->addItems(entries);
-    box->setMaxVisibleItems(8);
+    DropDownList::attach(box);
     box->setGeometry(left, top, width, 22);
     box->setCurrentIndex(selected);
     return box;
@@ -165,6 +166,7 @@ void TMainUnit::buildControls() {
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(300);
+    Timer1->setTimerType(Qt::PreciseTimer); // a coarse timer may tick up to 15 ms early
     connect(Timer1, &QTimer::timeout, this, [this] { guarded([this] { Timer1Timer(); }); });
 
     // Keyboard focus: eight controls, the mode list last although it stands near the top.
@@ -244,7 +246,7 @@ void TMainUnit::ByteComboDropDown(QComboBox* sender) {
     int widest = 0;
     for (int i = 0; i < sender->count(); ++i)
         widest = std::max(widest, metrics.horizontalAdvance(sender->itemText(i)));
-    sender->view()->setMinimumWidth(widest + DropDownMargin);
+    DropDownList::setDroppedWidth(sender, widest + DropDownMargin);
 }
 
 void TMainUnit::Timer1Timer() {
@@ -299,7 +301,9 @@ void TMainUnit::showEvent(QShowEvent* event) {
 }
 
 void TMainUnit::closeEvent(QCloseEvent* event) {
-    if (sessionEnding_ || guarded([this] { FormClose(); }))
+    // Only the close that ends the session skips the close step: a close the user asks for
+    // through the window system (spontaneous) still writes, also after a logoff was cancelled.
+    if ((sessionEnding_ && !event->spontaneous()) || guarded([this] { FormClose(); }))
         event->accept();
     else
         event->ignore();

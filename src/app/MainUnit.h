@@ -64,7 +64,8 @@ public:
     // The values the controls hold now.
     TDeviceSettings CurrentSettings() const;
 
-    // The user's session ends (logoff, shutdown, a termination signal): closing writes nothing.
+    // The user's session ends (logoff, shutdown, a termination signal): the close that ends the
+    // program writes nothing. A close asked for through the window system still writes.
     void EndSession() { sessionEnding_ = true; }
 
 protected:

@@ -1,5 +1,7 @@
 #include "app/ModeComboBox.h"
 
+#include "app/DropDownList.h"
+
 #include <QLineEdit>
 #include <QScopedValueRollback>
 
@@ -7,7 +9,7 @@ ModeComboBox::ModeComboBox(QWidget* parent)
     : QComboBox(parent) {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
-    setMaxVisibleItems(8);
+    DropDownList::attach(this);
     setCompleter(nullptr); // completion is ours: it must also select the entry
     connect(lineEdit(), &QLineEdit::textEdited, this, &ModeComboBox::typed);
     connect(this, &QComboBox::editTextChanged, this, &ModeComboBox::followText);

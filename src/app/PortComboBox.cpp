@@ -1,7 +1,7 @@
 #include "app/PortComboBox.h"
 
-#include <QAbstractItemView>
-#include <QKeyEvent>
+#include "app/DropDownList.h"
+
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
@@ -32,18 +32,12 @@ public:
     }
 };
 
-bool isStepKey(int key) {
-    return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp ||
-           key == Qt::Key_PageDown || key == Qt::Key_Home || key == Qt::Key_End;
-}
-
 } // namespace
 
 PortComboBox::PortComboBox(QWidget* parent)
     : QComboBox(parent) {
     setItemDelegate(new FixedRowDelegate(this));
-    setMaxVisibleItems(8);
-    view()->installEventFilter(this);
+    DropDownList::attach(this);
     connect(this, &QComboBox::currentIndexChanged, this, [this] {
         if (!fromCode_)
             emit selectionChangedByUser();
@@ -71,17 +65,4 @@ void PortComboBox::ClearEntries() {
 void PortComboBox::showPopup() {
     emit aboutToDropDown();
     QComboBox::showPopup();
-}
-
-// While the list is open, each keyboard step selects the row it lands on, as a closed list does.
-bool PortComboBox::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == view() && event->type() == QEvent::KeyPress &&
-        isStepKey(static_cast<QKeyEvent*>(event)->key())) {
-        static_cast<QObject*>(view())->event(event);
-        const int row = view()->currentIndex().row();
-        if (row >= 0 && row != currentIndex())
-            setCurrentIndex(row);
-        return true;
-    }
-    return QComboBox::eventFilter(watched, event);
 }

@@ -27,9 +27,6 @@ signals:
     void selectionChangedByUser();
     void aboutToDropDown();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     bool fromCode_ = false;
 };

@@ -1,8 +1,10 @@
 #include "app/ScanRateBar.h"
 
+#include "app/ControlStyle.h"
 #include "config/DeviceSettings.h"
 
 #include <QKeyEvent>
+#include <QWheelEvent>
 
 ScanRateBar::ScanRateBar(QWidget* parent)
     : QSlider(Qt::Horizontal, parent) {
@@ -11,7 +13,8 @@ ScanRateBar::ScanRateBar(QWidget* parent)
     setPageStep(1);
     setValue(0);
     setTickPosition(QSlider::TicksBothSides);
-    setTickInterval(MaxScanrate); // marks at the two ends only
+    setTickInterval(MaxScanrate);       // marks at the two ends only
+    setStyle(ControlStyle::instance()); // a track click steps, with the left button only
 }
 
 void ScanRateBar::keyPressEvent(QKeyEvent* event) {
@@ -27,4 +30,14 @@ void ScanRateBar::keyPressEvent(QKeyEvent* event) {
     default:
         QSlider::keyPressEvent(event);
     }
+}
+
+void ScanRateBar::wheelEvent(QWheelEvent* event) {
+    constexpr int Notch = 120; // eighths of a degree
+    wheelRemainder_ += event->angleDelta().y();
+    for (; wheelRemainder_ <= -Notch; wheelRemainder_ += Notch)
+        triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    for (; wheelRemainder_ >= Notch; wheelRemainder_ -= Notch)
+        triggerAction(QAbstractSlider::SliderSingleStepSub);
+    event->accept();
 }

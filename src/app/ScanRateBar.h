@@ -3,8 +3,9 @@
 #include <QSlider>
 
 // The horizontal scan-rate slider. Right, Down and Page Down move towards the maximum, Left, Up
-// and Page Up towards 0, each by one position; Home and End go to the ends. valueChanged comes
-// only when the position actually changes.
+// and Page Up towards 0, each by one position; Home and End go to the ends. Each notch of the
+// wheel moves it by one position, towards the maximum when turned towards the user, as Down
+// does. valueChanged comes only when the position actually changes.
 class ScanRateBar final : public QSlider {
     Q_OBJECT
 
@@ -13,4 +14,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    int wheelRemainder_ = 0; // eighths of a degree not yet turned into a step
 };

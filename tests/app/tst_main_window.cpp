@@ -12,15 +12,18 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 #include <algorithm>
 #include <memory>
 
@@ -355,6 +358,28 @@ private slots:
         QCOMPARE(w->SRLabel->text(), QString::fromStdString(ScanTimingText(to)));
     }
 
+    // The wheel turned towards the user moves the slider as Down does, towards 16383, by one
+    // position for each notch.
+    void sliderWheel_data() {
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<int>("to");
+        QTest::newRow("towards the user") << -120 << 101;
+        QTest::newRow("away from the user") << 120 << 99;
+        QTest::newRow("two notches towards") << -240 << 102;
+    }
+    void sliderWheel() {
+        QFETCH(int, delta);
+        QFETCH(int, to);
+        auto w = makeWindow();
+        w->SRBar->setValue(100);
+        const QPointF at(w->SRBar->width() / 2.0, w->SRBar->height() / 2.0);
+        QWheelEvent wheel(at, w->SRBar->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w->SRBar, &wheel);
+        QCOMPARE(w->SRBar->value(), to);
+        QCOMPARE(w->SRLabel->text(), QString::fromStdString(ScanTimingText(to)));
+    }
+
     // Every user step in the port list switches the port at once, closed or open.
     void portListUserSteps() {
         auto w = makeWindow();
@@ -398,24 +423,165 @@ private slots:
         QVERIFY(sys.openPorts.empty());
     }
 
+    // The opened port list is exactly as wide as the larger of its widest entry plus 25 pixels
+    // and its box, left-aligned with the box.
+    void dropDownWidth_data() {
+        QTest::addColumn<QString>("port");
+        QTest::newRow("wider than the box")
+            << "A very long port name that cannot fit into the box at all, not even nearly";
+        QTest::newRow("short") << "Short";
+    }
     void dropDownWidth() {
-        sys.devices = {
-            "A very long port name that cannot fit into the box at all, not even nearly"};
+        QFETCH(QString, port);
+        sys.devices = {port.toStdString()};
         auto w = makeWindow();
+        const QFontMetrics metrics(w->MIDIOutCombo->font());
+        const int widest = std::max(metrics.horizontalAdvance(port),
+                                    metrics.horizontalAdvance(w->MIDIOutCombo->itemText(0)));
         w->MIDIOutCombo->showPopup();
-        const int expected = QFontMetrics(w->MIDIOutCombo->font())
-                                 .horizontalAdvance(QString::fromStdString(sys.devices[0])) +
-                             25;
-        QCOMPARE(w->MIDIOutCombo->view()->minimumWidth(), expected);
-        QVERIFY(w->MIDIOutCombo->view()->window()->width() >= expected);
+        QWidget* popup = w->MIDIOutCombo->view()->window();
+        QTRY_VERIFY(popup->isVisible());
+        QCOMPARE(popup->width(), std::max(widest + 25, 189));
+        QCOMPARE(popup->x(), w->MIDIOutCombo->mapToGlobal(QPoint(0, 0)).x());
         w->MIDIOutCombo->hidePopup();
+    }
 
-        sys.devices = {"Short"};
-        auto narrow = makeWindow();
-        narrow->MIDIOutCombo->showPopup();
-        QVERIFY(narrow->MIDIOutCombo->view()->minimumWidth() < 189);
-        QCOMPARE(narrow->MIDIOutCombo->view()->window()->width(), narrow->MIDIOutCombo->width());
-        narrow->MIDIOutCombo->hidePopup();
+    // Every list opens below its field with at most 8 rows (the others scroll), as wide as its
+    // box: only the port list asks for more, and its entries here are short.
+    void openedListRows_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("MIDIOutCombo") << "MIDIOutCombo" << 4;
+        QTest::newRow("ModeCBox") << "ModeCBox" << 3;
+        QTest::newRow("RCBox") << "RCBox" << 8;
+        QTest::newRow("MCBox") << "MCBox" << 8;
+        QTest::newRow("P1Box") << "P1Box" << 8;
+        QTest::newRow("P2Box") << "P2Box" << 8;
+        QTest::newRow("P3Box") << "P3Box" << 8;
+    }
+    void openedListRows() {
+        QFETCH(QString, name);
+        QFETCH(int, rows);
+        auto w = makeWindow();
+        const std::map<QString, QComboBox*> byName{{"MIDIOutCombo", w->MIDIOutCombo},
+                                                   {"ModeCBox", w->ModeCBox},
+                                                   {"RCBox", w->RCBox},
+                                                   {"MCBox", w->MCBox},
+                                                   {"P1Box", w->P1Box},
+                                                   {"P2Box", w->P2Box},
+                                                   {"P3Box", w->P3Box}};
+        QComboBox* box = byName.at(name);
+        box->showPopup();
+        QAbstractItemView* view = box->view();
+        QTRY_VERIFY(view->isVisible());
+        const int rowHeight = view->visualRect(view->model()->index(0, 0)).height();
+        QVERIFY(rowHeight > 0);
+        QCOMPARE(view->viewport()->height() / rowHeight, rows);
+        QCOMPARE(view->verticalScrollBar()->isVisible(), box->count() > rows);
+        QCOMPARE(view->window()->width(), box->width());
+        // Beside its field, not over it.
+        const QRect field(box->mapToGlobal(QPoint(0, 0)), box->size());
+        QVERIFY2(!view->window()->geometry().intersects(field),
+                 qPrintable(QString("popup %1,%2 %3x%4, field at %5,%6")
+                                .arg(view->window()->x())
+                                .arg(view->window()->y())
+                                .arg(view->window()->width())
+                                .arg(view->window()->height())
+                                .arg(field.x())
+                                .arg(field.y())));
+        box->hidePopup();
+    }
+
+    // Typing the beginning of an entry into a closed list selects it; a blank does not open it.
+    void typingIntoClosedList() {
+        auto w = makeWindow();
+        w->RCBox->setCurrentIndex(1);
+        w->RCBox->setFocus();
+        QTest::keyClicks(w->RCBox, "Curve 3");
+        QVERIFY(!w->RCBox->view()->isVisible());
+        QCOMPARE(w->RCBox->currentIndex(), 3);
+        w->P1Box->setFocus();
+        QTest::keyClicks(w->P1Box, "64");
+        QCOMPARE(w->P1Box->currentText(), QString("64:Damper pedal on/off"));
+    }
+
+    // Alt+Down, Alt+Up and F4 open a list and close it again without changing its selection.
+    void openAndCloseByKeys_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Alt+Down") << int(Qt::Key_Down) << int(Qt::AltModifier);
+        QTest::newRow("Alt+Up") << int(Qt::Key_Up) << int(Qt::AltModifier);
+        QTest::newRow("F4") << int(Qt::Key_F4) << int(Qt::NoModifier);
+    }
+    void openAndCloseByKeys() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        auto w = makeWindow();
+        for (QComboBox* box : {static_cast<QComboBox*>(w->MIDIOutCombo), w->MCBox,
+                               static_cast<QComboBox*>(w->ModeCBox)}) {
+            box->setCurrentIndex(1);
+            box->setFocus();
+            const std::size_t mark = sys.log.size();
+            QVERIFY(QApplication::focusWidget()); // the mode list's field, or the list itself
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key),
+                            Qt::KeyboardModifiers(modifiers));
+            QTRY_VERIFY(box->view()->isVisible());
+            QCOMPARE(box->currentIndex(), 1);
+            QTest::keyClick(box->view(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            QTRY_VERIFY(!box->view()->isVisible());
+            QCOMPARE(box->currentIndex(), 1);
+            QVERIFY(since(sys.log, mark).empty());
+        }
+    }
+
+    // Typed letters and the wheel in the open port list switch the port at once, as steps do.
+    void portListOpenTypingAndWheel() {
+        sys.devices = {"Synth A", "Interface B", "Keys C"};
+        auto w = makeWindow();
+        w->MIDIOutCombo->setFocus();
+        w->MIDIOutCombo->showPopup();
+        QAbstractItemView* view = w->MIDIOutCombo->view();
+        QTRY_VERIFY(view->isVisible());
+        std::size_t mark = sys.log.size();
+        QTest::keyClicks(view, "Keys");
+        QVERIFY(view->isVisible());
+        QCOMPARE(w->MIDIOutCombo->currentIndex(), 3);
+        QVERIFY(since(sys.log, mark) == (Log{"close -1", "count", "describe 2", "open 2"}));
+
+        mark = sys.log.size();
+        QWheelEvent up(QPointF(5, 5), view->viewport()->mapToGlobal(QPointF(5, 5)), QPoint(),
+                       QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view->viewport(), &up);
+        QVERIFY(view->isVisible());
+        QCOMPARE(w->MIDIOutCombo->currentIndex(), 2);
+        QVERIFY(since(sys.log, mark) == (Log{"close 2", "count", "describe 1", "open 1"}));
+        QTest::keyClick(view, Qt::Key_Escape);
+        QCOMPARE(w->MIDIOutCombo->currentIndex(), 2);
+        QVERIFY(errors.isEmpty());
+    }
+
+    // The left button on the track beside the thumb steps by one position; the middle and right
+    // buttons move nothing.
+    void sliderTrackClicks_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("to");
+        QTest::newRow("left, right of the thumb") << int(Qt::LeftButton) << 290 << 8193;
+        QTest::newRow("left, left of the thumb") << int(Qt::LeftButton) << 20 << 8191;
+        QTest::newRow("middle") << int(Qt::MiddleButton) << 290 << 8192;
+        QTest::newRow("right") << int(Qt::RightButton) << 290 << 8192;
+    }
+    void sliderTrackClicks() {
+        QFETCH(int, button);
+        QFETCH(int, x);
+        QFETCH(int, to);
+        auto w = makeWindow();
+        w->SRBar->setValue(8192);
+        const QPoint at(x, w->SRBar->height() / 2);
+        QTest::mousePress(w->SRBar, Qt::MouseButton(button), {}, at);
+        QTest::mouseRelease(w->SRBar, Qt::MouseButton(button), {}, at);
+        QCOMPARE(w->SRBar->value(), to);
+        QCOMPARE(w->SRLabel->text(), QString::fromStdString(ScanTimingText(to)));
     }
 
     void modeListTyping() {
@@ -656,6 +822,19 @@ private slots:
         QVERIFY(!sys.openPorts.empty());
         w.reset();
         QVERIFY(sys.openPorts.empty());
+    }
+
+    // A logoff that the user cancelled leaves the program running: a later close that the user
+    // asks for through the window system writes the settings as always.
+    void closeAfterCancelledLogoffWrites() {
+        auto w = makeWindow();
+        w->EndSession();
+        w->SRBar->setValue(77);
+        QCloseEvent request;
+        QSpontaneKeyEvent::setSpontaneous(&request);
+        QApplication::instance()->notify(w.get(), &request);
+        QVERIFY(request.isAccepted());
+        QCOMPARE(ReadSettings(iniPath.toStdString()).Scanrate, 77);
     }
 
     void destructionClosesPortAndShowsRefusal() {

@@ -5,11 +5,21 @@
 //                               start PROGRAM, wait until a window called NAME is mapped, print
 //                               the milliseconds that took, the program's peak resident memory and
 //                               its shared memory then (kB), and end the program with SIGTERM
+//   xhelper popups              print "WINDOW X Y W H" for each open pop-up window (mapped, not
+//                               managed by a window manager, not a tool tip), topmost last
+//   xhelper press-watch WINDOW X Y W H BUTTON LIMIT
+//                               note the pixels of the area X Y W H of WINDOW, click BUTTON where
+//                               the pointer is, and print the milliseconds from just before the
+//                               press to just after the first look that saw the area changed, and
+//                               to just after the first look that saw it as noted again (-1: not
+//                               within LIMIT ms)
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -84,6 +94,84 @@ int launchMap(const char* name, char** program) {
     return 0;
 }
 
+// The area's pixels as bytes; empty when the window cannot be read.
+std::string areaPixels(Display* display, Window window, int x, int y, int w, int h) {
+    XImage* image = XGetImage(display, window, x, y, static_cast<unsigned>(w),
+                              static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    if (!image)
+        return {};
+    std::string bytes(image->data, static_cast<std::size_t>(image->bytes_per_line) *
+                                       static_cast<std::size_t>(image->height));
+    XDestroyImage(image);
+    return bytes;
+}
+
+int popups() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return 2;
+    const Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+    const Atom toolTip = XInternAtom(display, "_NET_WM_WINDOW_TYPE_TOOLTIP", False);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable ||
+            !a.override_redirect || a.width <= 1 || a.height <= 1)
+            continue;
+        Atom actual = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool isToolTip = false;
+        if (XGetWindowProperty(display, children[i], type, 0, 1, False, XA_ATOM, &actual, &format,
+                               &items, &after, &data) == Success &&
+            data) {
+            isToolTip = items == 1 && *reinterpret_cast<Atom*>(data) == toolTip;
+            XFree(data);
+        }
+        if (!isToolTip)
+            std::printf("%lu %d %d %d %d\n", children[i], a.x, a.y, a.width, a.height);
+    }
+    if (children)
+        XFree(children);
+    XCloseDisplay(display);
+    return 0;
+}
+
+int pressWatch(Window window, int x, int y, int w, int h, unsigned button, double limitMs) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return 2;
+    const std::string noted = areaPixels(display, window, x, y, w, h);
+    if (noted.empty())
+        return 1;
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto since = [&] {
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    XTestFakeButtonEvent(display, button, True, CurrentTime);
+    XTestFakeButtonEvent(display, button, False, CurrentTime);
+    XFlush(display);
+    double changed = -1;
+    double back = -1;
+    while (since() < limitMs) {
+        const std::string now = areaPixels(display, window, x, y, w, h);
+        if (changed < 0 && now != noted)
+            changed = since();
+        else if (changed >= 0 && now == noted) {
+            back = since();
+            break;
+        }
+    }
+    std::printf("%.1f %.1f\n", changed, back);
+    XCloseDisplay(display);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -96,9 +184,17 @@ int main(int argc, char* argv[]) {
             QGuiApplication::primaryScreen()->grabWindow(std::strtoul(argv[2], nullptr, 0));
         return pixels.save(QString::fromLocal8Bit(argv[3]), "PNG") ? 0 : 1;
     }
+    if (argc == 2 && std::strcmp(argv[1], "popups") == 0)
+        return popups();
+    if (argc == 9 && std::strcmp(argv[1], "press-watch") == 0)
+        return pressWatch(static_cast<Window>(std::strtoul(argv[2], nullptr, 0)),
+                          std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                          std::atoi(argv[6]), static_cast<unsigned>(std::atoi(argv[7])),
+                          std::atof(argv[8]));
     if (argc >= 4 && std::strcmp(argv[1], "launch-map") == 0)
         return launchMap(argv[2], argv + 3);
     std::fprintf(stderr,
-                 "usage: xhelper close WINDOW | grab WINDOW FILE | launch-map NAME PROGRAM...\n");
+                 "usage: xhelper close WINDOW | grab WINDOW FILE | launch-map NAME PROGRAM... | "
+                 "popups | press-watch WINDOW X Y W H BUTTON LIMIT\n");
     return 2;
 }
