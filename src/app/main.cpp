@@ -1,4 +1,5 @@
 #include "app/AppIcon.h"
+#include "app/InfoOptions.h"
 #include "app/MainUnit.h"
 #include "app/RegionalSettings.h"
 #include "app/SessionEnd.h"
@@ -7,6 +8,8 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    if (const auto status = AnswerInfoOption(argc, argv))
+        return *status;
     // The program prints nothing: failures reach the user only through the window.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     QApplication app(argc, argv);
