@@ -174,6 +174,13 @@ private slots:
         QVERIFY(r.out.contains("xample"));
     }
 
+    void version() {
+        const Run r = run({"--version"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out.split('\n').first(), QStringLiteral("dodoraz " DODORAZ_VERSION));
+        QCOMPARE(r.err, QString());
+    }
+
     // Every failure exits non-zero with its reason on stderr; nothing is clamped.
     void errors_data() {
         QTest::addColumn<QStringList>("args");
@@ -195,6 +202,8 @@ private slots:
             << QStringList{"send", "--port"} << 2 << "--port needs a value";
         QTest::newRow("unknown option")
             << QStringList{"show", "--colour"} << 2 << "unknown option --colour";
+        QTest::newRow("version after a command")
+            << QStringList{"show", "--version"} << 2 << "unknown option --version";
         QTest::newRow("unknown command")
             << QStringList{"play"} << 2 << "there is no command \"play\"";
         QTest::newRow("export without file")

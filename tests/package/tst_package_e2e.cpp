@@ -391,7 +391,9 @@ private slots:
         const TDeviceSettings settings = ReadSettings(userSettings().toStdString());
         QCOMPARE(settings.Scanrate, MaxScanrate);
         QCOMPARE(shown.out.split(QLatin1Char('\n')).first(), hex(BuildConfigMessage(settings)));
-        QVERIFY2(shown.out.contains(userSettings()), qPrintable(shown.out));
+        QVERIFY2(shown.out.contains(QStringLiteral("settings file: ") + userSettings() +
+                                    QLatin1Char('\n')),
+                 qPrintable(shown.out));
     }
 
     // Removing the package takes every file it brought.
