@@ -11,7 +11,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -349,6 +351,18 @@ private slots:
             QCOMPARE(names.captured(2), entryValue(readAll(installed(QStringLiteral(
                                                        "/usr/share/applications/dodoraz.desktop"))),
                                                    QStringLiteral("StartupWMClass")));
+            // The window shows the icon theme's pictures (xprop draws each as "Icon (W x H):"; it
+            // reads all 363 kB of them only when asked to).
+            const XServer::Result icon =
+                x->run(QStringLiteral("xprop"),
+                       {QStringLiteral("-id"), id, QStringLiteral("-len"),
+                        QStringLiteral("1000000"), QStringLiteral("_NET_WM_ICON")});
+            std::vector<int> iconSizes;
+            const QRegularExpression iconSize(QStringLiteral("Icon \\((\\d+) x \\d+\\):"));
+            for (auto it = iconSize.globalMatch(icon.out); it.hasNext();)
+                iconSizes.push_back(it.next().captured(1).toInt());
+            std::sort(iconSizes.begin(), iconSizes.end());
+            QCOMPARE(iconSizes, (std::vector<int>{16, 22, 24, 32, 48, 64, 128, 256}));
             // The MIDI service was there: the start showed no error box.
             QVERIFY(x->xdotool({QStringLiteral("search"), QStringLiteral("--name"),
                                 QStringLiteral("^%1$").arg(BoxTitle)})
