@@ -7,6 +7,8 @@ packages=(
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core fonts-liberation2 libx11-dev libxtst-dev
   librtmidi-dev libasound2-dev libjack-jackd2-dev
   jackd2 xvfb xdotool valgrind gdb clang-14 libclang-rt-14-dev
+  # packaging: the .deb, its checks and the icon's pictures
+  dpkg-dev fakeroot file lintian desktop-file-utils appstream librsvg2-bin x11-utils
 )
 
 missing=()

@@ -1,9 +1,8 @@
 #include "app/AppIcon.h"
 
-#include "app/AppIcon.xpm"
-
-#include <QPixmap>
-
 QIcon AppIcon() {
-    return QIcon(QPixmap(AppIconXpm));
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/dodoraz-%1.png").arg(size), QSize(size, size));
+    return icon;
 }

@@ -2,5 +2,5 @@
 
 #include <QIcon>
 
-// The program's and the window's icon, 32 x 32 pixels.
+// The program's and the window's icon: the installed icon's pictures, 16 to 256 pixels.
 QIcon AppIcon();

@@ -1,13 +1,16 @@
 #include "app/AppIcon.h"
+#include "app/InfoOptions.h"
 #include "app/MainUnit.h"
-#include "config/RegionalSettings.h"
 #include "app/SessionEnd.h"
 #include "app/StartFailure.h"
+#include "config/RegionalSettings.h"
 #include "midi/RtMidiSystem.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    if (const auto status = AnswerInfoOption(argc, argv))
+        return *status;
     // Connecting to the MIDI service starts at once, on the MIDI worker, while the toolkit starts;
     // the window's port list waits for it.
     RtMidiSystem midi("dodoraz");

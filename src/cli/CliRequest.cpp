@@ -54,6 +54,10 @@ const std::map<std::string, CliRequest::Command> Commands{
 
 CliRequest ParseCli(const std::vector<std::string>& args) {
     CliRequest request;
+    if (args.size() == 1 && args[0] == "--version") {
+        request.command = CliRequest::Command::Version;
+        return request;
+    }
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         request.helpTopic = args.size() > 1 && args[0] == "help" ? args[1] : "";
         if (!request.helpTopic.empty() && !Commands.count(request.helpTopic))
@@ -159,7 +163,8 @@ std::string HelpText(const std::string& topic) {
                "  show                print the configuration message and the scan timing\n"
                "  send                send the configuration message to a port\n"
                "  export FILE.syx     write the configuration message as a .syx file\n\n"
-               "dodoraz COMMAND --help tells more. Numbers are plain decimal digits (no sign).\n"
+               "dodoraz COMMAND --help tells more, dodoraz --version the version. Numbers are\n"
+               "plain decimal digits (no sign).\n"
                "Exit status: 0 done, 1 MIDI failure, 2 wrong command line or unreadable settings\n"
                "file, 3 no such port (or nothing connected to the virtual output), 4 file not\n"
                "written.\n\n"

@@ -10,7 +10,7 @@
 
 // What one run of the command line asks for.
 struct CliRequest {
-    enum class Command { Ports, Show, Send, Export, Help };
+    enum class Command { Ports, Show, Send, Export, Help, Version };
 
     Command command = Command::Help;
     std::string helpTopic; // a command's name, or empty for the overview

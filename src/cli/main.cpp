@@ -168,6 +168,10 @@ int main(int argc, char* argv[]) {
         case CliRequest::Command::Help:
             std::cout << HelpText(request.helpTopic);
             return Done;
+        case CliRequest::Command::Version:
+            std::cout << "dodoraz " DODORAZ_VERSION "\n"
+                         "Copyright 2026 The dodoraz developers; MIT License.\n";
+            return Done;
         case CliRequest::Command::Ports:
             return ports();
         case CliRequest::Command::Show:

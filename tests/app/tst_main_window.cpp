@@ -120,7 +120,9 @@ private slots:
         QCOMPARE(w->Label2->font().family(), QString("MS Sans Serif"));
         QCOMPARE(w->Label2->font().pixelSize(), 13);
         QCOMPARE(w->SRLabel->font().family(), QString("Tahoma"));
-        QCOMPARE(w->windowIcon().pixmap(32, 32).size(), QSize(32, 32));
+        // The icon theme's pictures up to 256 pixels (QIcon never enlarges a picture).
+        for (int size : {16, 32, 256})
+            QCOMPARE(w->windowIcon().pixmap(size, size).size(), QSize(size, size));
         QCOMPARE(w->MIDIOutCombo->toolTip(), QString("Use only HARDWARE ports!"));
         QCOMPARE(
             w->SRBar->toolTip(),

@@ -4,7 +4,10 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
-foreach(file bin/zavezudoz bin/dodoraz share/pixmaps/dodoraz.xpm share/applications/dodoraz.desktop)
+foreach(file bin/zavezudoz bin/dodoraz share/applications/dodoraz.desktop
+             share/icons/hicolor/scalable/apps/dodoraz.svg share/icons/hicolor/48x48/apps/dodoraz.png
+             share/metainfo/io.github.dodoraz.dodoraz.metainfo.xml
+             share/man/man1/zavezudoz.1.gz share/man/man1/dodoraz.1.gz)
     if(NOT EXISTS "${PREFIX}/${file}")
         message(FATAL_ERROR "not installed: ${file}")
     endif()

@@ -260,6 +260,13 @@ private slots:
         QVERIFY(r.out.contains("xample"));
     }
 
+    void version() {
+        const Run r = run({"--version"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out.split('\n').first(), QStringLiteral("dodoraz " DODORAZ_VERSION));
+        QCOMPARE(r.err, QString());
+    }
+
     // Every failure exits non-zero with its reason on stderr; nothing is clamped, and nothing
     // writes the settings file. bare runs the copy without a settings file beside it; oneLine:
     // the reason is one line (those that list the ports have more).
@@ -293,6 +300,7 @@ private slots:
             "--scanrate takes a whole number from 0 to 16383");
         row("missing value", {"send", "--port"}, 2, "--port needs a value");
         row("unknown option", {"show", "--colour"}, 2, "unknown option --colour");
+        row("version after a command", {"show", "--version"}, 2, "unknown option --version");
         row("unknown command", {"play"}, 2, "there is no command \"play\"");
         row("export without file", {"export"}, 2, "export takes one file name");
         row("two port choices", {"send", "--port", "1", "--port-name", "r"}, 2,

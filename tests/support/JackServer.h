@@ -46,11 +46,17 @@ public:
 
     const QString& name() const { return name_; }
 
+    // Lets the clients of the users in `group` connect too (JACK's promiscuous mode: the
+    // server's files get that group, mode 0660); call before start().
+    void shareWithGroup(const QString& group) { sharedGroup_ = group; }
+
     // Environment for programs that are to use this server.
     QProcessEnvironment environment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("JACK_DEFAULT_SERVER"), name_);
         env.insert(QStringLiteral("JACK_NO_START_SERVER"), QStringLiteral("1"));
+        if (!sharedGroup_.isEmpty())
+            env.insert(QStringLiteral("JACK_PROMISCUOUS_SERVER"), sharedGroup_);
         return env;
     }
 
@@ -280,6 +286,8 @@ private:
         }
         qputenv("JACK_DEFAULT_SERVER", name_.toUtf8());
         qputenv("JACK_NO_START_SERVER", "1");
+        if (!sharedGroup_.isEmpty())
+            qputenv("JACK_PROMISCUOUS_SERVER", sharedGroup_.toUtf8());
         return true;
     }
 
@@ -323,6 +331,7 @@ private:
     std::map<QString, std::unique_ptr<Receiver>> receivers_;
     std::unique_ptr<QLockFile> lock_;
     bool synchronous_;
+    QString sharedGroup_;
 };
 
 // In CI a missing JACK is a failure, elsewhere a reason to skip.

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds the Debian package (prefix /usr) with CPack and prints its path as the last line.
+# Usage: bash scripts/package.sh [BUILD_DIR]   (default build/)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+
+bash scripts/deps.sh >&2
+type=()
+[ -f "$build/CMakeCache.txt" ] || type=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+cmake -S . -B "$build" "${type[@]}" >&2
+if grep -q '^DODORAZ_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
+  echo "package.sh: $build is a sanitizer build; give a normal build folder" >&2
+  exit 2
+fi
+cmake --build "$build" --target zavezudoz dodoraz dodoraz_data --parallel "$(nproc)" >&2
+
+# CPack names the file after the package, version and architecture; the old one goes first so
+# that the path printed is the one just made.
+rm -f "$build"/package/*.deb
+log=$(cd "$build" && cpack --config CPackConfig.cmake 2>&1) || { echo "$log" >&2; exit 1; }
+echo "$log" >&2
+deb=$(printf '%s\n' "$log" | sed -n 's/^CPack: - package: \(.*\.deb\) generated\.$/\1/p')
+[ -f "$deb" ] || { echo "package.sh: cpack made no .deb" >&2; exit 1; }
+realpath "$deb"
