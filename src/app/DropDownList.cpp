@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QScreen>
 #include <QWheelEvent>
 #include <algorithm>
@@ -63,6 +64,10 @@ bool DropDownList::eventFilter(QObject* watched, QEvent* event) {
         return viewWheel(event);
     } else if (watched == view->parentWidget() && event->type() == QEvent::Show) {
         placePopup();
+    } else if (watched == view && event->type() == QEvent::FocusIn && box_->isEditable()) {
+        // The open list has the focus now, and the field has let its marking go: mark it all,
+        // so that what is typed next replaces it.
+        box_->lineEdit()->selectAll();
     }
     return QObject::eventFilter(watched, event);
 }
@@ -75,6 +80,16 @@ bool DropDownList::viewKey(QEvent* event) {
     }
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
         return false;
+    if (box_->isEditable() && (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete ||
+                               (!key->text().isEmpty() && key->text()[0].isPrint()))) {
+        // Typing goes on in the field while the list is open; the highlight follows the field.
+        QCoreApplication::sendEvent(box_->lineEdit(), event);
+        QAbstractItemView* view = box_->view();
+        if (box_->currentIndex() >= 0)
+            view->setCurrentIndex(view->model()->index(box_->currentIndex(), box_->modelColumn(),
+                                                       box_->rootModelIndex()));
+        return true;
+    }
     const bool typed = !box_->isEditable() && !key->text().isEmpty() && key->text()[0].isPrint();
     if (!isStepKey(key->key()) && !typed)
         return false;

@@ -12,7 +12,9 @@ class QComboBox;
 //   entry, a blank included (a blank does not open the list);
 // - while it is open, every step with the arrow, Page, Home and End keys or the mouse wheel, and
 //   in a list without a typable field every typed letter that finds an entry, selects the entry
-//   at once, as in a closed list: the list's selection-changed signal comes for each.
+//   at once, as in a closed list: the list's selection-changed signal comes for each;
+// - in a list with a typable field, typing goes on in the field while the list is open; opening
+//   the list marks the field's whole text, so that typing replaces it.
 class DropDownList final : public QObject {
     Q_OBJECT
 

@@ -121,7 +121,8 @@ private slots:
     void initTestCase() {
         REQUIRE_JACK_TOOLS();
         REQUIRE_X_TOOLS();
-        jack = std::make_unique<JackServer>();
+        // Synchronous: on a busy machine a receiver that falls behind is waited for, not dropped.
+        jack = std::make_unique<JackServer>(true);
         QString why;
         QVERIFY2(jack->start(why), qPrintable(why));
         QVERIFY(jack->startReceiver("receiverA"));

@@ -607,6 +607,28 @@ private slots:
         QCOMPARE(w->ModeCBox->selectedEntry(), 1);
     }
 
+    // With its list open, what is typed still goes into the mode list's field, replacing the
+    // text marked on opening, and completes there; the list stays open, its highlight on the
+    // entry that the field selects.
+    void modeListTypingWhileOpen() {
+        auto w = makeWindow();
+        w->ModeCBox->setFocus();
+        w->ModeCBox->lineEdit()->end(false);
+        w->ModeCBox->showPopup();
+        QAbstractItemView* view = w->ModeCBox->view();
+        QTRY_VERIFY(view->isVisible());
+        QTest::keyClicks(view, "par");
+        QVERIFY(view->isVisible());
+        QCOMPARE(w->ModeCBox->lineEdit()->text(), QString("Parallel key contacts"));
+        QCOMPARE(w->ModeCBox->lineEdit()->selectedText(), QString("allel key contacts"));
+        QCOMPARE(w->ModeCBox->selectedEntry(), 1);
+        QCOMPARE(view->currentIndex().row(), 1);
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_VERIFY(!view->isVisible());
+        QCOMPARE(w->ModeCBox->selectedEntry(), 1);
+        QCOMPARE(w->ModeCBox->currentText(), QString("Parallel key contacts"));
+    }
+
     // The send: message, pause, beep, caption, timer, in that order.
     void sendAction_data() {
         QTest::addColumn<int>("button");
