@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core fonts-liberation2 libx11-dev
   librtmidi-dev libasound2-dev libjack-jackd2-dev
   jackd2 xvfb xdotool valgrind gdb clang-14 libclang-rt-14-dev
+  pipewire pipewire-bin pipewire-jack wireplumber dbus-daemon
 )
 
 missing=()
