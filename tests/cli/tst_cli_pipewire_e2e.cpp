@@ -132,6 +132,31 @@ private slots:
         sendArrives({"--port-name", "receiverA:input"}, "receiverA", "receiverB");
     }
 
+    // A boot script that runs before the user's PipeWire: --wait-for-port waits for the service
+    // too, and the bytes go out once the device's port is there.
+    void waitsForPipeWireToStart() {
+        QVERIFY(pw->stopGraph());
+        QProcess late;
+        late.setProcessEnvironment(pw->environment());
+        late.setStandardOutputFile(dir.filePath("late.out"));
+        late.setStandardErrorFile(dir.filePath("late.err"));
+        late.start(exe, {"send", "--port-name", "receiverA", "--wait-for-port", "30"});
+        QVERIFY(late.waitForStarted());
+        QTest::qWait(1000);
+        QCOMPARE(late.state(), QProcess::Running); // still waiting
+        QString why;
+        QVERIFY2(pw->startGraph(why), qPrintable(why));
+        QVERIFY2(pw->startReceiver("receiverA", why), qPrintable(why));
+        QVERIFY2(pw->startReceiver("receiverB", why), qPrintable(why));
+        QVERIFY(late.waitForFinished(30000));
+        QFile err(dir.filePath("late.err"));
+        QVERIFY(err.open(QIODevice::ReadOnly));
+        QVERIFY2(late.exitCode() == 0, err.readAll().constData());
+        const auto got = pw->waitForMessages(1, "receiverA");
+        QCOMPARE(got.size(), std::size_t(1));
+        QCOMPARE(got[0], bytesOf(StoredValues));
+    }
+
     void cleanupTestCase() { pw.reset(); }
 };
 
