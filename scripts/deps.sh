@@ -9,6 +9,8 @@ packages=(
   jackd2 xvfb xdotool valgrind gdb clang-14 libclang-rt-14-dev
   # packaging: the .deb, its checks and the icon's pictures
   dpkg-dev fakeroot file lintian desktop-file-utils appstream librsvg2-bin x11-utils
+  # the tests' PipeWire graph
+  pipewire pipewire-bin pipewire-jack wireplumber dbus-daemon
 )
 
 missing=()
