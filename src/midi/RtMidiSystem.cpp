@@ -102,7 +102,9 @@ struct RtMidiSystem::Impl {
     std::atomic<bool> serviceGone{false};
     bool jack = false;                          // the service is a JACK server
     std::optional<std::uint32_t> lastSendFrame; // frame clock at the last send on this connection
-    std::uint32_t period = 1024;                // frames per cycle, read by the watcher
+    std::optional<std::uint32_t> openFrame;     // frame clock when the open port was made
+    std::chrono::steady_clock::time_point openedAt;
+    std::uint32_t period = 1024; // frames per cycle, read by the watcher
 
     static void onError(RtMidiError::Type, const std::string& text, void* self) {
         auto& impl = *static_cast<Impl*>(self);
@@ -175,6 +177,28 @@ struct RtMidiSystem::Impl {
         return 0;
     }
 
+    // Waits until the server's frame clock has gone `cycles` periods past `from`, at most the
+    // drain limit (a server that stands still).
+    void waitCycles(std::uint32_t from, std::uint32_t cycles) const {
+        const auto giveUp = std::chrono::steady_clock::now() + DrainLimit;
+        while (frameNow() - from < cycles * period && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    // A port made a moment ago may not have its buffer in the graph yet (PipeWire gives it one a
+    // few cycles later): a message sent sooner is lost. The first send waits for that.
+    void letNewPortSettle() {
+        if (!jack || !openFrame)
+            return;
+        if (!watcher)
+            openWatcher(); // the frame clock; until now only the time is known
+        if (watcher && *openFrame != 0)
+            waitCycles(*openFrame, 3);
+        else
+            std::this_thread::sleep_until(openedAt + std::chrono::milliseconds(120));
+        openFrame.reset();
+    }
+
     // Waits until the last message sent has left the port, before the port goes. A message leaves
     // our port in the first cycle after the send and reaches the next client one cycle later
     // (JACK's asynchronous mode): the wait counts the server's cycles, which run late on a busy
@@ -182,10 +206,7 @@ struct RtMidiSystem::Impl {
     void letLastMessageLeave() {
         if (!jack || !lastSendFrame)
             return; // nothing sent on this connection
-        const auto giveUp = std::chrono::steady_clock::now() + DrainLimit;
-        while (frameNow() - *lastSendFrame < 3 * period &&
-               std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        waitCycles(*lastSendFrame, 3);
         lastSendFrame.reset();
     }
 
@@ -194,6 +215,7 @@ struct RtMidiSystem::Impl {
         if (openHandle != 0)
             lostHandle = std::exchange(openHandle, 0);
         lastSendFrame.reset(); // nothing sent on the next connection yet
+        openFrame.reset();
         out.reset();
 #if defined(__linux__)
         watcher.reset();
@@ -257,6 +279,8 @@ struct RtMidiSystem::Impl {
             return status;
         }
         handle = openHandle = nextHandle++;
+        openFrame = frameNow();
+        openedAt = std::chrono::steady_clock::now();
         return status;
     }
 
@@ -288,6 +312,7 @@ struct RtMidiSystem::Impl {
         // RtMidi would queue bytes sent with no port open and deliver them to the next port opened.
         if (handle == 0 || handle != openHandle)
             return MidiStatus::failed(InvalidHandleText);
+        letNewPortSettle();
         if (jack && !watcher)
             openWatcher(); // its frame clock tells when the message has left
         MidiStatus status = run([&] { out->sendMessage(bytes.data(), bytes.size()); });
