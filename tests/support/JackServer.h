@@ -256,10 +256,12 @@ private:
         server_.setStandardInputFile(QProcess::nullDevice());
         server_.setStandardOutputFile(serverLog_);
         server_.setStandardErrorFile(serverLog_, QIODevice::Append);
-        QStringList args{QStringLiteral("--no-realtime")};
+        // A loaded machine schedules clients late: a client that answers a notification after
+        // JACK's usual half second is not given up on (which leaves the graph without it).
+        QStringList args{QStringLiteral("--no-realtime"), QStringLiteral("--timeout"),
+                         QStringLiteral("5000")};
         if (synchronous_)
-            args << QStringLiteral("--sync") << QStringLiteral("--timeout")
-                 << QStringLiteral("5000");
+            args << QStringLiteral("--sync");
         args << QStringLiteral("-n") << name_ << QStringLiteral("-d") << QStringLiteral("dummy")
              << QStringLiteral("-r") << QStringLiteral("48000") << QStringLiteral("-p")
              << QStringLiteral("1024"); // 21 ms: fewer wake-ups for a loaded machine
