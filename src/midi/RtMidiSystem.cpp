@@ -92,8 +92,9 @@ struct RtMidiSystem::Impl {
     Service service = Service::Automatic;
     std::unique_ptr<RtMidiOut> out;
     std::optional<std::string> error; // first error RtMidi reported during the current call
-    Handle openHandle = 0;
-    Handle lostHandle = 0; // open when the service went away: closing it succeeds
+    // Written on the worker, read from any thread (isLost() asks without a round trip).
+    std::atomic<Handle> openHandle{0};
+    std::atomic<Handle> lostHandle{0}; // open when the service went away: closing it succeeds
     Handle nextHandle = 1;
 #if defined(__linux__)
     // A client of our own that JACK tells when the server goes away; RtMidi is not told.
@@ -213,7 +214,7 @@ struct RtMidiSystem::Impl {
     // Forgets the connection to a service that has gone; a port that was open counts as closed.
     void dropService() {
         if (openHandle != 0)
-            lostHandle = std::exchange(openHandle, 0);
+            lostHandle = openHandle.exchange(0);
         lastSendFrame.reset(); // nothing sent on the next connection yet
         openFrame.reset();
         out.reset();
@@ -415,8 +416,8 @@ MidiStatus RtMidiSystem::close(Handle handle) {
 }
 
 bool RtMidiSystem::isLost(Handle handle) {
-    // A service that does not answer cannot be trusted with the port either.
-    return calls_->call([handle](Impl& impl) { return impl.isLost(handle); }).value_or(true);
+    // Asked before every send: read where the worker keeps it, without waiting for the worker.
+    return calls_->impl->isLost(handle);
 }
 
 MidiStatus RtMidiSystem::sendLong(Handle handle, std::span<const std::uint8_t> bytes, Done done) {
