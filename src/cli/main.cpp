@@ -91,6 +91,24 @@ void awaitConnection(TrackedMidiSystem& system, bool waiting, const QDeadlineTim
     }
 }
 
+// A device port is connected to the device as it opens, but the service may put the connection
+// into effect some cycles later (JACK, on a busy machine): bytes sent before that are lost.
+void awaitDeviceConnection(TrackedMidiSystem& system, const std::string& name) {
+    const QDeadlineTimer limit(5000);
+    for (;;) {
+        int count = 0;
+        const MidiStatus status = system.connectionCount(system.openHandle(), count);
+        if (!status.isOk())
+            throw EmidioutputError(status.text().value_or("the MIDI service failed"));
+        if (count > 0)
+            return;
+        if (limit.hasExpired())
+            throw EmidioutputError("the MIDI service did not connect to " + name +
+                                   " within 5 seconds");
+        QThread::msleep(10);
+    }
+}
+
 int send(const CliRequest& request) {
     const TDeviceSettings settings = settingsFor(request);
     RtMidiSystem service("dodoraz-cli");
@@ -126,6 +144,8 @@ int send(const CliRequest& request) {
         throw EmidioutputError("the MIDI port " + output.ProductName() + " cannot be opened");
     if (entry == 0)
         awaitConnection(system, waiting, deadline);
+    else
+        awaitDeviceConnection(system, output.ProductName());
     const ConfigMessage message = BuildConfigMessage(settings);
     output.SendLong(message.data(), static_cast<std::uint16_t>(message.size()));
     // Done once the service has taken the bytes and the buffer is back.

@@ -56,6 +56,7 @@ private slots:
         AppUnderTest app(*x, jack->environment(), jack.get());
         app.writeSettings("[MIDI I/O]\nMIDIOutIDX=1\n");
         QVERIFY2(app.start(), app.diagnosis().constData());
+        QVERIFY(jack->waitForConnection("dodoraz:output", "receiverA:input"));
         QVERIFY(app.pressSend("1"));
         QCOMPARE(jack->waitForMessages(1, "receiverA").size(), std::size_t(1));
 
@@ -71,6 +72,7 @@ private slots:
         QVERIFY2(jack->restart(why), qPrintable(why));
         QVERIFY(jack->startReceiver("receiverA"));
         QVERIFY(app.keys({"Up", "Down"})); // away to the virtual port and back to the device
+        QVERIFY(jack->waitForConnection("dodoraz:output", "receiverA:input"));
         QVERIFY(app.pressSend("1"));
         const auto got = jack->waitForMessages(1, "receiverA");
         QCOMPARE(got.size(), std::size_t(1));

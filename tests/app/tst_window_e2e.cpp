@@ -59,6 +59,7 @@ private slots:
     }
 
     void pressesWithEveryButtonSend() {
+        QVERIFY(jack->waitForConnection("dodoraz:output", "receiverA:input"));
         std::size_t count = 0;
         for (const char* button : {"1", "3", "2"}) {
             QVERIFY(app->pressSend(button));
@@ -75,6 +76,7 @@ private slots:
 
     void keyboardPicksAnotherPort() {
         QVERIFY(app->keys({"Down"}));
+        QVERIFY(jack->waitForConnection("dodoraz:output", "receiverB:input"));
         QVERIFY(app->pressSend("1"));
         const auto got = jack->waitForMessages(1, "receiverB");
         QCOMPARE(got.size(), std::size_t(1));
