@@ -54,7 +54,8 @@ private slots:
     }
 
     void windowCaption() {
-        QVERIFY2(app->start(), app->diagnosis().constData());
+        if (!app->start()) // the diagnosis only on failure: it attaches gdb
+            QFAIL(app->diagnosis().constData());
         QCOMPARE(x->xdotool({"getwindowname", app->window}).out, AppUnderTest::MainTitle);
     }
 
@@ -93,7 +94,8 @@ private slots:
 
     void readOnlySettingsRefuseTheClose() {
         const QByteArray before = app->readSettings();
-        QVERIFY2(app->start(), app->diagnosis().constData());
+        if (!app->start()) // the diagnosis only on failure: it attaches gdb
+            QFAIL(app->diagnosis().constData());
         QVERIFY(QFile::setPermissions(app->settingsPath(),
                                       QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         QVERIFY(app->requestClose());
@@ -115,7 +117,8 @@ private slots:
     // A logoff or shutdown ends the program without writing, and its port goes away with it.
     void terminationWritesNothing() {
         const QByteArray before = app->readSettings();
-        QVERIFY2(app->start(), app->diagnosis().constData());
+        if (!app->start()) // the diagnosis only on failure: it attaches gdb
+            QFAIL(app->diagnosis().constData());
         QVERIFY(app->keys({"Up"})); // changes the port in the window only
         app->terminate();
         QVERIFY(app->finishedCleanly());
