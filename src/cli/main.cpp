@@ -89,23 +89,18 @@ int exportSyx(const CliRequest& request) {
     return Done;
 }
 
-// Entry 0 is our own virtual output: what is sent there reaches only the ports connected to it.
-// Refused while there is none, unless the caller waits for one until the deadline.
-void awaitConnection(TrackedMidiSystem& system, bool waiting, const QDeadlineTimer& deadline) {
+// True once a port of another program is connected to the open port; false at the deadline.
+bool connectedBefore(TrackedMidiSystem& system, const QDeadlineTimer& deadline) {
     for (;;) {
         int count = 0;
         const MidiStatus status = system.connectionCount(system.openHandle(), count);
         if (!status.isOk())
             throw EmidioutputError(status.text().value_or("the MIDI service failed"));
         if (count > 0)
-            return;
-        if (!waiting || deadline.hasExpired())
-            throw PortNotFound(std::string("nothing is connected to entry 0, dodoraz's own "
-                                           "virtual output") +
-                               (waiting ? " (waited in vain)" : "") +
-                               "; choose the device's port with --port or --port-name, or "
-                               "connect the virtual output and give --wait-for-port SECONDS");
-        QThread::msleep(100);
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
     }
 }
 
@@ -142,8 +137,20 @@ int send(const CliRequest& request) {
     SwitchPort(output, entry);
     if (!output.IsOpen())
         throw EmidioutputError("the MIDI port " + output.ProductName() + " cannot be opened");
-    if (entry == 0)
-        awaitConnection(system, waiting, deadline);
+    if (entry == 0) {
+        // Our own virtual output: what is sent there reaches only the ports connected to it.
+        if (!connectedBefore(system, waiting ? deadline : QDeadlineTimer(0)))
+            throw PortNotFound(std::string("nothing is connected to entry 0, dodoraz's own "
+                                           "virtual output") +
+                               (waiting ? " (waited in vain)" : "") +
+                               "; choose the device's port with --port or --port-name, or "
+                               "connect the virtual output and give --wait-for-port SECONDS");
+    } else if (!connectedBefore(system, QDeadlineTimer(5000))) {
+        // A device port is connected as it opens, but the service may put the connection into
+        // effect some cycles later (JACK, on a busy machine): bytes sent before that are lost.
+        throw EmidioutputError("the MIDI service did not connect to " + output.ProductName() +
+                               " within 5 seconds");
+    }
     const ConfigMessage message = BuildConfigMessage(settings);
     output.SendLong(message.data(), static_cast<std::uint16_t>(message.size()));
     // Done once the service has taken the bytes and the buffer is back.

@@ -55,7 +55,9 @@ private slots:
     void jackKilledWhileRunning() {
         AppUnderTest app(*x, jack->environment(), jack.get());
         app.writeSettings("[MIDI I/O]\nMIDIOutIDX=1\n");
-        QVERIFY2(app.start(), app.diagnosis().constData());
+        if (!app.start()) // the diagnosis only on failure: it attaches gdb
+            QFAIL(app.diagnosis().constData());
+        QVERIFY(jack->waitForConnection("dodoraz:output", "receiverA:input"));
         QVERIFY(app.pressSend("1"));
         QCOMPARE(jack->waitForMessages(1, "receiverA").size(), std::size_t(1));
 
@@ -85,7 +87,8 @@ private slots:
     void jackBackWithOtherPorts() {
         AppUnderTest app(*x, jack->environment());
         app.writeSettings("[MIDI I/O]\nMIDIOutIDX=1\n");
-        QVERIFY2(app.start(), app.diagnosis().constData());
+        if (!app.start()) // the diagnosis only on failure: it attaches gdb
+            QFAIL(app.diagnosis().constData());
         const std::size_t before = jack->received("receiverA").size();
         QVERIFY(app.pressSend("1"));
         QCOMPARE(jack->waitForMessages(before + 1, "receiverA").size(), before + 1);
@@ -123,7 +126,8 @@ private slots:
         const QString second = app.waitForBox(); // switching to the stored port
         QVERIFY(!second.isEmpty());
         QVERIFY(app.dismissBox(second));
-        QVERIFY2(app.waitForMainWindow(), app.diagnosis().constData());
+        if (!app.waitForMainWindow()) // the diagnosis only on failure: it attaches gdb
+            QFAIL(app.diagnosis().constData());
 
         QProcess cli;
         cli.setProcessEnvironment(jack->environment());
@@ -153,7 +157,8 @@ private slots:
         QProcessEnvironment env = jack->environment();
         env.insert("JACK_DEFAULT_SERVER", "dodoraz-test-absent");
         AppUnderTest app(*x, env, jack.get());
-        QVERIFY(app.start(AppUnderTest::BoxTitle)); // building the port list
+        if (!app.start(AppUnderTest::BoxTitle)) // building the port list
+            QFAIL(app.diagnosis().constData());
         QVERIFY(app.dismissBox(x->waitForWindow(AppUnderTest::BoxTitle)));
         const QString second = app.waitForBox(); // switching to the stored port
         QVERIFY(!second.isEmpty());
@@ -179,7 +184,8 @@ private slots:
         QTRY_VERIFY(jack->ports().filter("dodoraz").isEmpty()); // the last run's ports are gone
         AppUnderTest app(*x, jack->environment(), jack.get());
         app.writeSettings(content);
-        QVERIFY2(app.start(), app.diagnosis().constData());
+        if (!app.start()) // the diagnosis only on failure: it attaches gdb
+            QFAIL(app.diagnosis().constData());
         const std::size_t before = jack->received("receiverA").size();
         QVERIFY(jack->waitForPort("dodoraz:virtual output"));
         QVERIFY(jack->connect("dodoraz:virtual output", "receiverA:input"));
@@ -210,7 +216,8 @@ private slots:
         QVERIFY(inside.open(QIODevice::WriteOnly));
         inside.write("mine");
         inside.close();
-        QVERIFY2(app.start(), app.diagnosis().constData());
+        if (!app.start()) // the diagnosis only on failure: it attaches gdb
+            QFAIL(app.diagnosis().constData());
         QVERIFY(app.requestClose());
         QVERIFY(app.dismissBox(app.waitForBox()));
         QCOMPARE(app.process.state(), QProcess::Running);

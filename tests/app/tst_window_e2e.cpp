@@ -54,11 +54,13 @@ private slots:
     }
 
     void windowCaption() {
-        QVERIFY2(app->start(), app->diagnosis().constData());
+        if (!app->start()) // the diagnosis only on failure: it attaches gdb
+            QFAIL(app->diagnosis().constData());
         QCOMPARE(x->xdotool({"getwindowname", app->window}).out, AppUnderTest::MainTitle);
     }
 
     void pressesWithEveryButtonSend() {
+        QVERIFY(jack->waitForConnection("dodoraz:output", "receiverA:input"));
         std::size_t count = 0;
         for (const char* button : {"1", "3", "2"}) {
             QVERIFY(app->pressSend(button));
@@ -75,6 +77,7 @@ private slots:
 
     void keyboardPicksAnotherPort() {
         QVERIFY(app->keys({"Down"}));
+        QVERIFY(jack->waitForConnection("dodoraz:output", "receiverB:input"));
         QVERIFY(app->pressSend("1"));
         const auto got = jack->waitForMessages(1, "receiverB");
         QCOMPARE(got.size(), std::size_t(1));
@@ -91,7 +94,8 @@ private slots:
 
     void readOnlySettingsRefuseTheClose() {
         const QByteArray before = app->readSettings();
-        QVERIFY2(app->start(), app->diagnosis().constData());
+        if (!app->start()) // the diagnosis only on failure: it attaches gdb
+            QFAIL(app->diagnosis().constData());
         QVERIFY(QFile::setPermissions(app->settingsPath(),
                                       QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         QVERIFY(app->requestClose());
@@ -113,7 +117,8 @@ private slots:
     // A logoff or shutdown ends the program without writing, and its port goes away with it.
     void terminationWritesNothing() {
         const QByteArray before = app->readSettings();
-        QVERIFY2(app->start(), app->diagnosis().constData());
+        if (!app->start()) // the diagnosis only on failure: it attaches gdb
+            QFAIL(app->diagnosis().constData());
         QVERIFY(app->keys({"Up"})); // changes the port in the window only
         app->terminate();
         QVERIFY(app->finishedCleanly());

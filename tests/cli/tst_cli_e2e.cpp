@@ -221,7 +221,8 @@ private slots:
         QVERIFY(jack->waitForPort("dodoraz-cli:virtual output"));
         QTest::qWait(500);
         QCOMPARE(late.state(), QProcess::Running); // nothing connected yet
-        QVERIFY(jack->connect("dodoraz-cli:virtual output", "receiverB:input"));
+        // dodoraz sends and closes its port as soon as it sees the connection: no waiting here.
+        QVERIFY(jack->connect("dodoraz-cli:virtual output", "receiverB:input", false));
         if (!late.waitForFinished(20000))
             stuck(late);
         QCOMPARE(late.state(), QProcess::NotRunning);

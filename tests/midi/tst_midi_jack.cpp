@@ -67,7 +67,7 @@ private slots:
 
         SwitchPort(out, static_cast<int>(it - list.entries.begin()));
         QVERIFY(out.IsOpen());
-        QVERIFY(jack->waitForPort("dodoraz-e2e:output"));
+        QVERIFY(jack->waitForConnection("dodoraz-e2e:output", "receiver:input"));
         send(out);
         const Messages got = jack->waitForMessages(1);
         QCOMPARE(got.size(), std::size_t(1));
@@ -143,6 +143,7 @@ private slots:
         BuildPortList(out, list);
         QCoreApplication::processEvents(); // the idle moment in which the server watch starts
         SwitchPort(out, 1);
+        QVERIFY(jack->waitForConnection("dodoraz-e2e:output", "receiver:input"));
         const std::size_t before = jack->received().size();
         send(out);
         QCOMPARE(jack->waitForMessages(before + 1).size(), before + 1);
@@ -165,6 +166,7 @@ private slots:
         QVERIFY(jack->startReceiver());
         SwitchPort(out, 1);
         QVERIFY(out.IsOpen());
+        QVERIFY(jack->waitForConnection("dodoraz-e2e:output", "receiver:input"));
         send(out);
         const Messages got = jack->waitForMessages(1);
         QCOMPARE(got.size(), std::size_t(1));

@@ -78,9 +78,14 @@ public:
     // backtrace of each of its threads and the state of the JACK server. Returns a one-line
     // summary for a failure's message (Qt Test cuts those to about 1 kB).
     QByteArray diagnosis() {
-        const QByteArray summary = "zavezudoz state " + QByteArray::number(process.state()) +
-                                   ", exit " + QByteArray::number(process.exitCode()) +
-                                   " (details on stderr)";
+        process.waitForFinished(200); // a program that has ended is reaped: its exit is known
+        const QByteArray summary =
+            "zavezudoz " +
+            (process.state() == QProcess::Running ? QByteArray("still running")
+             : process.exitStatus() == QProcess::CrashExit
+                 ? "killed by a signal"
+                 : "ended with exit " + QByteArray::number(process.exitCode())) +
+            " (details on stderr)";
         QByteArray text = "==== " + summary + "\n==== its stderr:\n" + contents(err_) + "\n";
         if (process.state() == QProcess::Running)
             text += Backtrace(process.processId(), QStringLiteral("zavezudoz"));

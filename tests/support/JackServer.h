@@ -121,13 +121,17 @@ public:
         return false;
     }
 
-    // Connects and waits until the server's graph has the connection (JACK switches to a new
-    // graph only at a cycle that starts after the previous one ended, later on a busy machine).
-    bool connect(const QString& from, const QString& to, int ms = 10000) const {
+    // Connects; with waitForGraph, also waits until the connection is in effect.
+    bool connect(const QString& from, const QString& to, bool waitForGraph = true) const {
         int exitCode = -1;
         run(QStringLiteral("jack_connect"), {from, to}, 10000, &exitCode);
-        if (exitCode != 0)
-            return false;
+        return exitCode == 0 && (!waitForGraph || waitForConnection(from, to));
+    }
+
+    // Waits until the server's graph has the connection: JACK switches to a new graph only at a
+    // cycle that starts after the previous one ended, later on a busy machine, and a message sent
+    // before that does not reach the new port. jack_lsp -c shows the graph in effect.
+    bool waitForConnection(const QString& from, const QString& to, int ms = 10000) const {
         const QDeadlineTimer deadline(ms);
         while (!deadline.hasExpired()) {
             if (connections(from).contains(to))
