@@ -132,7 +132,8 @@ private slots:
         QVERIFY2(x->start(why), qPrintable(why));
         app = std::make_unique<AppUnderTest>(*x, jack->environment());
         app->writeSettings(Prepared);
-        QVERIFY2(app->start(), app->diagnosis().constData());
+        if (!app->start()) // the diagnosis only on failure: it attaches gdb
+            QFAIL(app->diagnosis().constData());
         QTRY_COMPARE_WITH_TIMEOUT(connections(), QStringList{"receiverA:input"}, 10000);
     }
 
