@@ -44,6 +44,17 @@ DropDownList::DropDownList(QComboBox* box)
 }
 
 bool DropDownList::eventFilter(QObject* watched, QEvent* event) {
+    // Only the events handled below may touch the box: others also come while the box is being
+    // destroyed (its children leaving), when it is no combo box any more.
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::Wheel:
+    case QEvent::Show:
+    case QEvent::FocusIn:
+        break;
+    default:
+        return QObject::eventFilter(watched, event);
+    }
     QAbstractItemView* view = box_->view();
     if (watched == box_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
