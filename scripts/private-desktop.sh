@@ -13,7 +13,9 @@ cleanup() {
 trap cleanup EXIT
 
 display=":$((200 + RANDOM % 600))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
+# -noreset: otherwise the X server resets whenever its last client leaves, and refuses the next
+# program that connects meanwhile.
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 & pids+=($!)
 export DISPLAY=$display JACK_DEFAULT_SERVER=$1 JACK_NO_START_SERVER=1
 jackd --no-realtime -n "$1" -d dummy -r 48000 -p 256 >/dev/null 2>&1 & pids+=($!)
 jack_wait -w -t 10 >/dev/null 2>&1

@@ -35,10 +35,12 @@ public:
             server_.setStandardInputFile(QProcess::nullDevice());
             server_.setStandardOutputFile(log);
             server_.setStandardErrorFile(log, QIODevice::Append);
+            // -noreset: an X server resets when its last client leaves (each xdotool run is a
+            // client), and a program connecting during the reset is refused at start.
             server_.start(QStringLiteral("Xvfb"),
                           {display_, QStringLiteral("-screen"), QStringLiteral("0"),
                            QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                           QStringLiteral("tcp")});
+                           QStringLiteral("tcp"), QStringLiteral("-noreset")});
             if (!server_.waitForStarted(5000)) {
                 why = QStringLiteral("Xvfb did not start: ") + server_.errorString();
                 return false;
