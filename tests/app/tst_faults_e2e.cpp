@@ -1,6 +1,7 @@
 #include "config/ConfigMessage.h"
 #include "support/AppUnderTest.h"
 #include "support/JackServer.h"
+#include "support/MessageBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,14 +9,7 @@
 #include <QTest>
 #include <memory>
 
-using Bytes = std::vector<int>;
-
 namespace {
-
-Bytes bytesOf(const TDeviceSettings& s) {
-    const ConfigMessage m = BuildConfigMessage(s);
-    return Bytes(m.begin(), m.end());
-}
 
 // Binary bytes that hold no section or key by chance.
 QByteArray garbage(qsizetype size, quint32 seed) {

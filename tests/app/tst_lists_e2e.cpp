@@ -1,6 +1,7 @@
 #include "config/ConfigMessage.h"
 #include "support/AppUnderTest.h"
 #include "support/JackServer.h"
+#include "support/MessageBytes.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -8,8 +9,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
-
-using Bytes = std::vector<int>;
 
 namespace {
 
@@ -20,11 +19,6 @@ const QByteArray Prepared =
 
 // A receiver whose port name is far wider than the port list's box (189 pixels).
 const QString LongReceiver = QStringLiteral("a_receiver_with_a_name_much_wider_than_the_box");
-
-Bytes bytesOf(const TDeviceSettings& s) {
-    const ConfigMessage m = BuildConfigMessage(s);
-    return Bytes(m.begin(), m.end());
-}
 
 // Pixel rows of an opened list that belong to its highlighted entry: the rows where most pixels
 // are coloured (the highlight), unlike the grey and black of the text, frame and scroll bar.

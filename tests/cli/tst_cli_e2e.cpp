@@ -3,6 +3,7 @@
 #include "midi/PortOperations.h"
 #include "midi/RtMidiSystem.h"
 #include "support/JackServer.h"
+#include "support/MessageBytes.h"
 #include "support/VectorPortList.h"
 
 #include <QDir>
@@ -12,8 +13,6 @@
 #include <memory>
 #include <sys/stat.h>
 
-using Bytes = std::vector<int>;
-
 namespace {
 
 struct Run {
@@ -21,11 +20,6 @@ struct Run {
     QString out;
     QString err;
 };
-
-Bytes bytesOf(const TDeviceSettings& s) {
-    const ConfigMessage m = BuildConfigMessage(s);
-    return Bytes(m.begin(), m.end());
-}
 
 const QByteArray Stored =
     "[MIDI I/O]\nMIDIOutIDX=1\n[Settings]\nScanmatrix Type=2\nScanrate=11103\n"

@@ -1,5 +1,6 @@
 #include "config/ConfigMessage.h"
 #include "midi/RtMidiSystem.h"
+#include "support/MessageBytes.h"
 #include "support/PipeWire.h"
 
 #include <QFile>
@@ -8,8 +9,6 @@
 #include <QTest>
 #include <memory>
 
-using Bytes = std::vector<int>;
-
 namespace {
 
 struct Run {
@@ -17,11 +16,6 @@ struct Run {
     QString out;
     QString err;
 };
-
-Bytes bytesOf(const TDeviceSettings& s) {
-    const ConfigMessage m = BuildConfigMessage(s);
-    return Bytes(m.begin(), m.end());
-}
 
 const QByteArray Stored = "[Settings]\nScanmatrix Type=1\nScanrate=300\nResponse Curve=2\n"
                           "MIDI Channel=4\nPot1 Controller=1\nPot2 Controller=2\n"
