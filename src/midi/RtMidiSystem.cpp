@@ -465,11 +465,13 @@ MidiStatus RtMidiSystem::Impl::connectionCount(Handle handle, int& count) {
                 ourClient(full.substr(0, colon)))
                 found.push_back(full);
         }
+        // A port opened a moment ago may not be in the list yet (PipeWire's JACK library shows it
+        // a little later): nothing is connected to it so far, and a caller may wait.
+        if (found.empty())
+            return MidiStatus::ok();
         if (found.size() != 1)
-            return MidiStatus::failed(found.empty()
-                                          ? "The open MIDI port is not in the JACK server's list"
-                                          : "More than one " + clientName +
-                                                " is running: which JACK port is ours is unknown");
+            return MidiStatus::failed("More than one " + clientName +
+                                      " is running: which JACK port is ours is unknown");
         const std::unique_ptr<const char*, decltype(&jack_free)> connected(
             jack_port_get_all_connections(client, jack_port_by_name(client, found[0].c_str())),
             &jack_free);
