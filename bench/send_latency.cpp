@@ -26,6 +26,12 @@ struct Receiver {
     jack_client_t* client = nullptr;
     jack_port_t* port = nullptr;
     std::atomic<jack_time_t> arrived{0};
+    std::atomic<int> xruns{0}; // cycles the server reported late: a message may be lost in one
+
+    static int xrun(void* self) {
+        ++static_cast<Receiver*>(self)->xruns;
+        return 0;
+    }
 
     static int process(jack_nframes_t frames, void* self) {
         auto& r = *static_cast<Receiver*>(self);
@@ -60,6 +66,7 @@ int main(int argc, char* argv[]) {
     receiver.port =
         jack_port_register(receiver.client, "input", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     jack_set_process_callback(receiver.client, &Receiver::process, &receiver);
+    jack_set_xrun_callback(receiver.client, &Receiver::xrun, &receiver);
     jack_activate(receiver.client);
     const double periodUs =
         1e6 * jack_get_buffer_size(receiver.client) / jack_get_sample_rate(receiver.client);
@@ -92,6 +99,7 @@ int main(int argc, char* argv[]) {
     std::vector<double> handoffs, arrivals;
     for (int i = 0; i < sends; ++i) {
         receiver.arrived = 0;
+        const int xrunsBefore = receiver.xruns;
         // Press at any point of the JACK period, not in step with the last arrival.
         std::this_thread::sleep_for(
             std::chrono::microseconds(std::rand() % static_cast<int>(periodUs)));
@@ -105,7 +113,8 @@ int main(int argc, char* argv[]) {
         while (receiver.arrived == 0 && std::chrono::steady_clock::now() < deadline)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         if (receiver.arrived == 0) {
-            std::fprintf(stderr, "message %d did not arrive\n", i);
+            std::fprintf(stderr, "message %d did not arrive (late cycles meanwhile: %d)\n", i,
+                         receiver.xruns - xrunsBefore);
             return 1;
         }
         arrivals.push_back(static_cast<double>(receiver.arrived - handoffJack));

@@ -2,5 +2,5 @@
 
 #include <QIcon>
 
-// The program's and the window's icon: the installed icon's pictures, 16 to 256 pixels.
+// The program's and the window's icon: the installed icon's pictures of 16 to 64 pixels.
 QIcon AppIcon();

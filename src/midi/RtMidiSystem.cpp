@@ -56,6 +56,13 @@ void silenceLibraries() {
     (void)done;
 }
 
+// Without the sequencer's device node (or the node that has the kernel load the sequencer) ALSA
+// can only fail, after reading its whole configuration: about 5 ms and half a megabyte of its
+// library at every start on a system without it.
+bool sequencerDevicePresent() {
+    return ::access("/dev/snd/seq", F_OK) == 0 || ::access("/dev/aloadSEQ", F_OK) == 0;
+}
+
 struct JackClientClose {
     void operator()(jack_client_t* client) const { jack_client_close(client); }
 };
@@ -123,7 +130,7 @@ struct RtMidiSystem::Impl {
 #if defined(__linux__)
         snd_seq_t* seq = nullptr;
         api = RtMidi::UNIX_JACK;
-        if (service == Service::Automatic &&
+        if (service == Service::Automatic && sequencerDevicePresent() &&
             snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) == 0) {
             snd_seq_close(seq);
             api = RtMidi::LINUX_ALSA;

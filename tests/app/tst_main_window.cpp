@@ -120,9 +120,10 @@ private slots:
         QCOMPARE(w->Label2->font().family(), QString("MS Sans Serif"));
         QCOMPARE(w->Label2->font().pixelSize(), 13);
         QCOMPARE(w->SRLabel->font().family(), QString("Tahoma"));
-        // The icon theme's pictures up to 256 pixels (QIcon never enlarges a picture).
-        for (int size : {16, 32, 256})
+        // The icon theme's pictures up to 64 pixels (QIcon never enlarges a picture).
+        for (int size : {16, 32, 64})
             QCOMPARE(w->windowIcon().pixmap(size, size).size(), QSize(size, size));
+        QCOMPARE(w->windowIcon().pixmap(256, 256).size(), QSize(64, 64));
         QCOMPARE(w->MIDIOutCombo->toolTip(), QString("Use only HARDWARE ports!"));
         QCOMPARE(
             w->SRBar->toolTip(),

@@ -351,8 +351,8 @@ private slots:
             QCOMPARE(names.captured(2), entryValue(readAll(installed(QStringLiteral(
                                                        "/usr/share/applications/dodoraz.desktop"))),
                                                    QStringLiteral("StartupWMClass")));
-            // The window shows the icon theme's pictures (xprop draws each as "Icon (W x H):"; it
-            // reads all 363 kB of them only when asked to).
+            // The window shows the icon theme's pictures of window-icon sizes (xprop draws each as
+            // "Icon (W x H):"; it reads all of them only when asked to).
             const XServer::Result icon =
                 x->run(QStringLiteral("xprop"),
                        {QStringLiteral("-id"), id, QStringLiteral("-len"),
@@ -362,7 +362,7 @@ private slots:
             for (auto it = iconSize.globalMatch(icon.out); it.hasNext();)
                 iconSizes.push_back(it.next().captured(1).toInt());
             std::sort(iconSizes.begin(), iconSizes.end());
-            QCOMPARE(iconSizes, (std::vector<int>{16, 22, 24, 32, 48, 64, 128, 256}));
+            QCOMPARE(iconSizes, (std::vector<int>{16, 22, 24, 32, 48, 64}));
             // The MIDI service was there: the start showed no error box.
             QVERIFY(x->xdotool({QStringLiteral("search"), QStringLiteral("--name"),
                                 QStringLiteral("^%1$").arg(BoxTitle)})
