@@ -33,10 +33,25 @@ QT_QPA_PLATFORM=offscreen "$b/bench/send_latency" 200 > "$work/send"
 read -r _ handoff_med handoff_p99 < <(grep handoff_us "$work/send")
 read -r _ arrival_med arrival_p99 < <(grep arrival_us "$work/send")
 period=$(awk '/period_us/ {print $2}' "$work/send")
+late=$(awk '/^late_cycles/ {print $2}' "$work/send")
+lost=$(awk '/lost_in_late_cycles/ {print $2}' "$work/send")
 
 # The settings file at 2 kB to 2 MB (other sections around the eight keys), written and read back,
 # against a plain flushed copy of the same bytes; the two measured in turn.
 "$b/bench/settings_io" "$work" 21 > "$work/io"
+
+# The same start-up with PipeWire as the MIDI service (through its JACK library), as a desktop
+# session without jackd has it; the text window measured in turn again. Last, so that the graph
+# does not run beside the measures above.
+source scripts/private-pipewire.sh
+for _ in $(seq 1 "$starts"); do
+    on_pipewire "$b/tests/xhelper" launch-map "zerlan Settings utility" "$work/zavezudoz" >> "$work/pw"
+    "$b/tests/xhelper" launch-map "text window" "$b/bench/text_window" >> "$work/pwtext"
+done
+for p in pw pwtext; do
+    declare "${p}_ms=$(cut -d' ' -f1 "$work/$p" | median)"
+    declare "${p}_own=$(awk '{print $2 - $3}' "$work/$p" | median)"
+done
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 echo "| measure | dodoraz | reference | ratio | target |"
@@ -46,8 +61,11 @@ echo "| the same | ${app_ms} ms | empty Qt window ${bare_ms} ms | $(ratio "$app_
 echo "| peak resident memory at that moment | ${app_kb} kB | text window ${text_kb} kB | $(ratio "$app_kb" "$text_kb") | |"
 echo "| the same, less shared memory (the JACK server's graph) | ${app_own} kB | text window ${text_own} kB | $(ratio "$app_own" "$text_own") | ≤ 1.15 |"
 echo "| the same | ${app_own} kB | empty window ${bare_own} kB | $(ratio "$app_own" "$bare_own") | |"
+echo "| start-up to window mapped, PipeWire as the MIDI service | ${pw_ms} ms | text window ${pwtext_ms} ms | $(ratio "$pw_ms" "$pwtext_ms") | ≤ 1.15 |"
+echo "| peak resident memory less shared memory, PipeWire | ${pw_own} kB | text window ${pwtext_own} kB | $(ratio "$pw_own" "$pwtext_own") | ≤ 1.15 |"
 echo "| button down to message handed to the MIDI service (median / p99 of 200) | ${handoff_med} / ${handoff_p99} µs | 1 ms | $(ratio "$handoff_p99" 1000) | < 1 |"
 echo "| hand-off to arrival at a JACK receiver (median / p99 of 200) | ${arrival_med} / ${arrival_p99} µs | one JACK period ${period} µs | $(ratio "$arrival_p99" "$period") | ≤ 1 |"
+echo "| messages that did not arrive (of 200), each in a JACK cycle that ran late | ${lost} | late cycles during the run: ${late} | | 0 |"
 while read -r size settings copy; do
     echo "| write + read back the settings file of ${size} bytes (median of 21) | ${settings} µs | plain flushed copy ${copy} µs | $(ratio "$settings" "$copy") | ≤ 3 |"
 done < "$work/io"

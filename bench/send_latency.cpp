@@ -90,13 +90,14 @@ int main(int argc, char* argv[]) {
         return std::filesystem::path("/nonexistent/zavezudoz.INI");
     };
 
-    RtMidiSystem midi("dodoraz-bench", RtMidiSystem::Service::Jack);
+    RtMidiSystem midi("dodoraz", RtMidiSystem::Service::Jack); // the program's client name
     TMainUnit window(midi, services);
     window.show();
     const int entry = window.MIDIOutCombo->findText(QStringLiteral("bench-receiver:input"));
     window.MIDIOutCombo->setCurrentIndex(entry); // a user's pick: switches the port
 
     std::vector<double> handoffs, arrivals;
+    int lostInLateCycles = 0;
     for (int i = 0; i < sends; ++i) {
         receiver.arrived = 0;
         const int xrunsBefore = receiver.xruns;
@@ -112,20 +113,28 @@ int main(int argc, char* argv[]) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         while (receiver.arrived == 0 && std::chrono::steady_clock::now() < deadline)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        if (receiver.arrived == 0) {
-            std::fprintf(stderr, "message %d did not arrive (late cycles meanwhile: %d)\n", i,
-                         receiver.xruns - xrunsBefore);
-            return 1;
-        }
-        arrivals.push_back(static_cast<double>(receiver.arrived - handoffJack));
         QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10),
                             window.SendBtn->mapToGlobal(QPointF(10, 10)), Qt::LeftButton,
                             Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(window.SendBtn, &release);
+        if (receiver.arrived == 0) {
+            // A JACK cycle that runs late may drop what a client wrote in it (the server starts
+            // the next cycle before the receiver has read): counted, not timed. A message lost
+            // in time without a late cycle is a fault.
+            const int late = receiver.xruns - xrunsBefore;
+            std::fprintf(stderr, "message %d did not arrive (late cycles meanwhile: %d)\n", i,
+                         late);
+            if (late == 0)
+                return 1;
+            ++lostInLateCycles;
+            continue;
+        }
+        arrivals.push_back(static_cast<double>(receiver.arrived - handoffJack));
     }
-    std::printf("handoff_us %.1f %.1f\narrival_us %.1f %.1f\nperiod_us %.1f\n",
+    std::printf("handoff_us %.1f %.1f\narrival_us %.1f %.1f\nperiod_us %.1f\nlate_cycles %d\n"
+                "lost_in_late_cycles %d\n",
                 percentile(handoffs, 0.5), percentile(handoffs, 0.99), percentile(arrivals, 0.5),
-                percentile(arrivals, 0.99), periodUs);
+                percentile(arrivals, 0.99), periodUs, receiver.xruns.load(), lostInLateCycles);
     jack_client_close(receiver.client);
     return 0;
 }

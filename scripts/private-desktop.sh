@@ -6,7 +6,17 @@
 work=$(mktemp -d)
 pids=()
 cleanup() {
-    for pid in "${pids[@]}"; do kill -INT "$pid" 2>/dev/null || true; done
+    # One at a time: SIGINT (a JACK server then clears its entry in the machine's table of server
+    # names), SIGTERM after 2 s (the session bus ignores SIGINT), SIGKILL after 5 s.
+    for pid in "${pids[@]}"; do
+        kill -INT "$pid" 2>/dev/null || continue
+        for tick in $(seq 1 50); do
+            kill -0 "$pid" 2>/dev/null || break
+            [ "$tick" = 20 ] && kill -TERM "$pid" 2>/dev/null
+            sleep 0.1
+        done
+        kill -KILL "$pid" 2>/dev/null || true
+    done
     wait 2>/dev/null || true
     rm -rf "$work"
 }
@@ -19,5 +29,6 @@ Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 & p
 export DISPLAY=$display JACK_DEFAULT_SERVER=$1 JACK_NO_START_SERVER=1
 jackd --no-realtime -n "$1" -d dummy -r 48000 -p 256 >/dev/null 2>&1 & pids+=($!)
 jack_wait -w -t 10 >/dev/null 2>&1
-jack_midi_dump "zerlan MIDI" >/dev/null 2>&1 & pids+=($!)
+# The receiver stops before its server (a JACK server stopped first leaves its clients waiting).
+jack_midi_dump "zerlan MIDI" >/dev/null 2>&1 & pids=($! "${pids[@]}")
 sleep 0.5

@@ -113,6 +113,9 @@ struct RtMidiSystem::Impl {
     std::optional<std::uint32_t> openFrame;     // frame clock when the open port was made
     std::chrono::steady_clock::time_point openedAt;
     std::uint32_t period = 1024; // frames per cycle, read by the watcher
+    // A watcher that could not be opened is tried again at most once a second: each try is a
+    // connection attempt that costs the server a request (and the caller about 2 ms).
+    std::chrono::steady_clock::time_point watcherRetry{};
 
     static void onError(RtMidiError::Type, const std::string& text, void* self) {
         auto& impl = *static_cast<Impl*>(self);
@@ -160,13 +163,17 @@ struct RtMidiSystem::Impl {
     // The watcher is one more JACK client; it is opened when no caller is waiting.
     void openWatcher() {
 #if defined(__linux__)
-        if (!out || !jack || watcher)
+        if (!out || !jack || watcher || std::chrono::steady_clock::now() < watcherRetry)
             return;
         jack_status_t status{};
         const std::string name = clientName + " monitor";
         watcher.reset(jack_client_open(name.c_str(), JackNoStartServer, &status));
-        if (!watcher)
+        if (!watcher) {
+            // It fails, for one, when a client of this process is named like the server:
+            // libjack then refuses every further client.
+            watcherRetry = std::chrono::steady_clock::now() + std::chrono::seconds(1);
             return;
+        }
         jack_on_shutdown(
             watcher.get(), [](void* self) { static_cast<Impl*>(self)->serviceGone = true; }, this);
         // PipeWire's JACK library tells only active clients that the server went away; jackd
@@ -228,6 +235,7 @@ struct RtMidiSystem::Impl {
 #if defined(__linux__)
         watcher.reset();
 #endif
+        watcherRetry = {}; // a new connection tries at once
         serviceGone = false;
     }
 
