@@ -2,6 +2,7 @@
 
 #include "cli/CliRequest.h"
 #include "cli/FileError.h"
+#include "settings/FileDescriptor.h"
 
 #include <cerrno>
 #include <cstring>
@@ -13,26 +14,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Closes the descriptor when it goes.
-class Descriptor {
-public:
-    explicit Descriptor(int fd)
-        : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return fd_; }
-    // Closes now; false with errno set when the system reports a failure (a full disk, say).
-    bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
-
-private:
-    int fd_;
-};
 
 std::string reason(int error) {
     return std::strerror(error);
@@ -71,8 +52,8 @@ void CheckSettingsFile(const fs::path& path, bool named) {
         throw UsageError(name + " is not a regular file");
     // Opened without waiting, in case it has just been replaced by a FIFO; a first read shows
     // files that open but cannot be read (/proc/self/mem).
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0)
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid())
         throw UsageError(name + " cannot be read: " + reason(errno));
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         throw UsageError(name + " is not a regular file");
@@ -96,9 +77,9 @@ void WriteExport(const fs::path& target, const std::vector<fs::path>& settings,
             throw UsageError("will not write " + target.string() + ": it is the settings file " +
                              file.string() + ", which dodoraz never writes");
     const std::string name = "cannot write " + target.string() + ": ";
-    Descriptor fd(
+    FileDescriptor fd(
         ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666));
-    if (fd.get() < 0)
+    if (!fd.valid())
         throw FileError(name + reason(errno));
     for (std::size_t done = 0; done < bytes.size();) {
         const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);

@@ -379,6 +379,20 @@ struct RtMidiSystem::Calls {
         std::optional<MidiStatus> s = call(std::move(f));
         return s ? std::move(*s) : MidiStatus::failed(NoAnswerText);
     }
+
+    // Runs f(impl, value) on the worker; `out` takes the value only when the call succeeded.
+    template <typename T, typename F> MidiStatus status(T& out, F f) {
+        std::optional<std::pair<MidiStatus, T>> r = call([f = std::move(f)](Impl& impl) {
+            T value{};
+            MidiStatus status = f(impl, value);
+            return std::pair{std::move(status), std::move(value)};
+        });
+        if (!r)
+            return MidiStatus::failed(NoAnswerText);
+        if (r->first.isOk())
+            out = std::move(r->second);
+        return std::move(r->first);
+    }
 };
 
 RtMidiSystem::RtMidiSystem(std::string clientName, Service service)
@@ -401,29 +415,12 @@ int RtMidiSystem::deviceCount() {
 }
 
 MidiStatus RtMidiSystem::describe(int device, std::string& name) {
-    std::optional<std::pair<MidiStatus, std::string>> r = calls_->call([device](Impl& impl) {
-        std::string text;
-        MidiStatus status = impl.describe(device, text);
-        return std::pair{std::move(status), std::move(text)};
-    });
-    if (!r)
-        return MidiStatus::failed(NoAnswerText);
-    if (r->first.isOk())
-        name = std::move(r->second);
-    return std::move(r->first);
+    return calls_->status(
+        name, [device](Impl& impl, std::string& text) { return impl.describe(device, text); });
 }
 
 MidiStatus RtMidiSystem::open(int device, Handle& handle) {
-    std::optional<std::pair<MidiStatus, Handle>> r = calls_->call([device](Impl& impl) {
-        Handle h = 0;
-        MidiStatus status = impl.open(device, h);
-        return std::pair{std::move(status), h};
-    });
-    if (!r)
-        return MidiStatus::failed(NoAnswerText);
-    if (r->first.isOk())
-        handle = r->second;
-    return std::move(r->first);
+    return calls_->status(handle, [device](Impl& impl, Handle& h) { return impl.open(device, h); });
 }
 
 MidiStatus RtMidiSystem::close(Handle handle) {
@@ -532,14 +529,6 @@ MidiStatus RtMidiSystem::Impl::connectionCount(Handle handle, int& count) {
 }
 
 MidiStatus RtMidiSystem::connectionCount(Handle handle, int& count) {
-    std::optional<std::pair<MidiStatus, int>> r = calls_->call([handle](Impl& impl) {
-        int n = 0;
-        MidiStatus status = impl.connectionCount(handle, n);
-        return std::pair{std::move(status), n};
-    });
-    if (!r)
-        return MidiStatus::failed(NoAnswerText);
-    if (r->first.isOk())
-        count = r->second;
-    return std::move(r->first);
+    return calls_->status(count,
+                          [handle](Impl& impl, int& n) { return impl.connectionCount(handle, n); });
 }

@@ -1,5 +1,7 @@
 #include "settings/FileStore.h"
 
+#include "settings/FileDescriptor.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -16,31 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A descriptor closed with its owner.
-class Fd {
-public:
-    explicit Fd(int fd)
-        : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Closes now, reporting a failure of the close (a delayed write error).
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 // The file a write must change, the target of a symbolic link (links of links followed), with its
 // status; false when there is none (errno tells why).
@@ -114,7 +91,8 @@ void removeLeftovers(const fs::path& dir, const fs::path& target) {
         const std::string_view name = e->d_name;
         if (name.size() != prefix.size() + 6 || !name.starts_with(prefix))
             continue;
-        Fd fd(::openat(dirFd, e->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+        FileDescriptor fd(
+            ::openat(dirFd, e->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
         struct stat st {};
         if (fd.valid() && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) &&
             st.st_uid == ::geteuid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
@@ -128,7 +106,7 @@ bool hasAccessList(const fs::path& target) {
 }
 
 void syncFolder(const fs::path& dir) {
-    if (Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); fd.valid())
+    if (FileDescriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); fd.valid())
         (void)::fsync(fd.get());
 }
 
@@ -139,7 +117,7 @@ enum class Outcome { Stored, Failed, NotSameFile };
 Outcome replace(const fs::path& target, const fs::path& dir, const std::vector<iovec>& v,
                 const struct stat* old) {
     std::string temp = (dir / (tempPrefix(target) + "XXXXXX")).string();
-    Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+    FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (!fd.valid())
         return Outcome::Failed;
     (void)::flock(fd.get(), LOCK_EX); // against removal as a leftover by another copy
@@ -172,7 +150,7 @@ Outcome replace(const fs::path& target, const fs::path& dir, const std::vector<i
 
 bool writeInPlace(const fs::path& target, const std::vector<iovec>& v, std::size_t size,
                   const struct stat& old) {
-    Fd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+    FileDescriptor fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
     if (!fd.valid())
         return false;
     // Room for a longer content first, so that a full disk fails before anything changes.

@@ -2,6 +2,7 @@
 // read gives the same text and every write leaves the same bytes.
 #include "ReferenceIniFile.h"
 #include "settings/IniFile.h"
+#include "support/FileBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,16 +81,6 @@ QByteArray generate(Rng& rng, const Shape& shape) {
             text += shape.lineEnd == "mixed" ? QByteArray(pick(rng, ends)) : shape.lineEnd;
     }
     return text;
-}
-
-QByteArray readBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
-}
-
-bool writeBytes(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
 }
 
 QByteArray escaped(const QByteArray& s) {

@@ -1,6 +1,7 @@
 #include "settings/EIniFileException.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsFile.h"
+#include "support/FileBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,12 +17,8 @@ Q_DECLARE_METATYPE(TDeviceSettings)
 
 namespace {
 
-QByteArray readBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-void writeBytes(const QString& path, const QByteArray& data) {
+// Replaces a file's bytes; the test stops when it cannot.
+void writeFile(const QString& path, const QByteArray& data) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(f.write(data), data.size());
@@ -152,7 +149,7 @@ private slots:
     // Only the eight values change, however often the file is written.
     void otherContentSurvivesWrites() {
         const TDeviceSettings start{3, 2, 100, 4, 5, 6, 7, 8};
-        writeBytes(path, fill(Rich, start));
+        writeFile(path, fill(Rich, start));
         QCOMPARE(ReadSettings(fsPath(path)), start);
         for (const TDeviceSettings& s :
              {Varied, TDeviceSettings{}, start, TDeviceSettings{-1, -1, 0, -1, -1, -1, -1, -1}}) {
@@ -168,7 +165,7 @@ private slots:
             "\xEF\xBB\xBF[MIDI I/O]\r\nMIDIOutIDX = %1 \r\n\r\n[Settings]\r\n"
             "Scanmatrix Type=%2\r\nScanrate=%3\r\nResponse Curve=%4\r\nMIDI Channel=%5\r\n"
             "Pot1 Controller=%6\r\nPot2 Controller=%7\r\nPot3 Controller=%8\r\n";
-        writeBytes(path, fill(text, Varied));
+        writeFile(path, fill(text, Varied));
         QCOMPARE(ReadSettings(fsPath(path)), Varied);
         WriteSettings(fsPath(path), TDeviceSettings{});
         const QByteArray after = readBytes(path);
@@ -177,7 +174,7 @@ private slots:
     }
 
     void loneCrLineEnds() {
-        writeBytes(path, "[Settings]\rScanrate=77\rMIDI Channel=3\r");
+        writeFile(path, "[Settings]\rScanrate=77\rMIDI Channel=3\r");
         TDeviceSettings expected;
         expected.Scanrate = 77;
         expected.MidiChannel = 3;
@@ -216,14 +213,14 @@ private slots:
     void partialFiles() {
         QFETCH(QByteArray, text);
         QFETCH(TDeviceSettings, expected);
-        writeBytes(path, text);
+        writeFile(path, text);
         QCOMPARE(ReadSettings(fsPath(path)), expected);
     }
 
     // Missing keys go after the last key line of their section, a missing section at the end.
     void missingKeysAndSections() {
-        writeBytes(path,
-                   "[Settings]\nScanrate=5\nPot2 Controller=1\n\n; end of settings\n[Other]\na=b");
+        writeFile(path,
+                  "[Settings]\nScanrate=5\nPot2 Controller=1\n\n; end of settings\n[Other]\na=b");
         WriteSettings(fsPath(path), Varied);
         QCOMPARE(readBytes(path),
                  QByteArray("[Settings]\nScanrate=16000\nPot2 Controller=0\n"
@@ -235,7 +232,7 @@ private slots:
 
     // A key added after a line ending in a lone CR must not join a following LF into a CRLF.
     void mixedLineEndsStayApart() {
-        writeBytes(path, "x\r[Settings]\nkeep=1\n\nlast\n");
+        writeFile(path, "x\r[Settings]\nkeep=1\n\nlast\n");
         WriteSettings(fsPath(path), TDeviceSettings{});
         const QByteArray after = readBytes(path);
         QVERIFY(after.startsWith("x\r[Settings]\nkeep=1\nScanmatrix Type=0\n"));
@@ -245,7 +242,7 @@ private slots:
     }
 
     void sectionWithoutKeys() {
-        writeBytes(path, "[MIDI I/O]\n\n[Settings]\n");
+        writeFile(path, "[MIDI I/O]\n\n[Settings]\n");
         WriteSettings(fsPath(path), TDeviceSettings{});
         QCOMPARE(
             readBytes(path),
@@ -255,7 +252,7 @@ private slots:
     }
 
     void duplicatesWriteTheFirst() {
-        writeBytes(path, "[Settings]\nScanrate=5\nScanrate=6\n[Settings]\nScanrate=7\n");
+        writeFile(path, "[Settings]\nScanrate=5\nScanrate=6\n[Settings]\nScanrate=7\n");
         IniFile ini(fsPath(path));
         ini.WriteString("settings", "SCANRATE", "8");
         ini.UpdateFile();
@@ -265,7 +262,7 @@ private slots:
 
     void readOnlyFileIsLeftAlone() {
         const QByteArray old = fill(Rich, TDeviceSettings{});
-        writeBytes(path, old);
+        writeFile(path, old);
         QVERIFY(
             QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         QCOMPARE(writeError(path, Varied), "Unable to write to " + path);
@@ -298,7 +295,7 @@ private slots:
     // replaced.
     void unreadableFileIsNotReplaced() {
         QVERIFY(QDir().mkdir(path));
-        writeBytes(path + "/inside", "data");
+        writeFile(path + "/inside", "data");
         QCOMPARE(ReadSettings(fsPath(path)), TDeviceSettings{});
         QCOMPARE(writeError(path, Varied), "Unable to write to " + path);
         QCOMPARE(readBytes(path + "/inside"), QByteArray("data"));
@@ -306,7 +303,7 @@ private slots:
 
     void permissionsAndLinksKept() {
         const QString target = dir.filePath("real.ini");
-        writeBytes(target, TenLines);
+        writeFile(target, TenLines);
         QVERIFY(
             QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
         QVERIFY(QFile::link("real.ini", path)); // relative link, as users make them
@@ -322,7 +319,7 @@ private slots:
     // file byte-for-byte, with no temporary file left behind.
     void failedWriteKeepsOldFile() {
         const QByteArray old = fill(Rich, TDeviceSettings{}) + QByteArray(20000, 'z');
-        writeBytes(path, old);
+        writeFile(path, old);
         struct rlimit saved {};
         QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
         const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -346,7 +343,7 @@ private slots:
         const QByteArray old = fill(Rich, TDeviceSettings{}) + QByteArray(10000, 'z');
         const QByteArray next = fill(Rich, Varied) + QByteArray(10000, 'z');
         for (rlim_t limit = 0; limit < rlim_t(old.size()); limit += 997) {
-            writeBytes(path, old);
+            writeFile(path, old);
             const pid_t child = ::fork();
             QVERIFY(child >= 0);
             if (child == 0) {

@@ -2,6 +2,7 @@
 // probe (the programs' own settings code) run as an ordinary user.
 #include "config/ConfigMessage.h"
 #include "settings/SettingsLocation.h"
+#include "support/FileBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,16 +28,6 @@ FileId idOf(const QString& path) {
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
     return {st.st_ino, st.st_uid, int(st.st_mode & 07777), st.st_nlink};
-}
-
-QByteArray readBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
-}
-
-bool writeBytes(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
 }
 
 bool own(const QString& path, uid_t uid, int mode) {
