@@ -20,8 +20,9 @@ for _ in $(seq 1 "$starts"); do
     "$b/tests/xhelper" launch-map "zerlan Settings utility" "$work/zavezudoz" >> "$work/app"
     "$b/tests/xhelper" launch-map "bare window" "$b/bench/bare_window" >> "$work/bare"
     "$b/tests/xhelper" launch-map "text window" "$b/bench/text_window" >> "$work/text"
+    "$b/tests/xhelper" launch-map "jack text window" "$b/bench/jack_text_window" >> "$work/jack"
 done
-for p in app bare text; do
+for p in app bare text jack; do
     declare "${p}_ms=$(cut -d' ' -f1 "$work/$p" | median)"
     declare "${p}_kb=$(cut -d' ' -f2 "$work/$p" | median)"
     # The JACK server's graph is shared memory that every client maps; it is the server's.
@@ -47,8 +48,9 @@ source scripts/private-pipewire.sh
 for _ in $(seq 1 "$starts"); do
     on_pipewire "$b/tests/xhelper" launch-map "zerlan Settings utility" "$work/zavezudoz" >> "$work/pw"
     "$b/tests/xhelper" launch-map "text window" "$b/bench/text_window" >> "$work/pwtext"
+    on_pipewire "$b/tests/xhelper" launch-map "jack text window" "$b/bench/jack_text_window" >> "$work/pwjack"
 done
-for p in pw pwtext; do
+for p in pw pwtext pwjack; do
     declare "${p}_ms=$(cut -d' ' -f1 "$work/$p" | median)"
     declare "${p}_own=$(awk '{print $2 - $3}' "$work/$p" | median)"
 done
@@ -61,8 +63,14 @@ echo "| the same | ${app_ms} ms | empty Qt window ${bare_ms} ms | $(ratio "$app_
 echo "| peak resident memory at that moment | ${app_kb} kB | text window ${text_kb} kB | $(ratio "$app_kb" "$text_kb") | |"
 echo "| the same, less shared memory (the JACK server's graph) | ${app_own} kB | text window ${text_own} kB | $(ratio "$app_own" "$text_own") | ≤ 1.15 |"
 echo "| the same | ${app_own} kB | empty window ${bare_own} kB | $(ratio "$app_own" "$bare_own") | |"
+echo "| start-up of the text window that also opens, activates and asks a JACK client for its ports before it shows (floor of a JACK program) | ${jack_ms} ms | text window ${text_ms} ms | $(ratio "$jack_ms" "$text_ms") | |"
+echo "| start-up to window mapped, against that floor | ${app_ms} ms | text window with JACK client ${jack_ms} ms | $(ratio "$app_ms" "$jack_ms") | |"
+echo "| peak resident memory less shared memory, against that floor | ${app_own} kB | text window with JACK client ${jack_own} kB | $(ratio "$app_own" "$jack_own") | |"
 echo "| start-up to window mapped, PipeWire as the MIDI service | ${pw_ms} ms | text window ${pwtext_ms} ms | $(ratio "$pw_ms" "$pwtext_ms") | ≤ 1.15 |"
 echo "| peak resident memory less shared memory, PipeWire | ${pw_own} kB | text window ${pwtext_own} kB | $(ratio "$pw_own" "$pwtext_own") | ≤ 1.15 |"
+echo "| start-up, text window with JACK client, PipeWire (floor) | ${pwjack_ms} ms | text window ${pwtext_ms} ms | $(ratio "$pwjack_ms" "$pwtext_ms") | |"
+echo "| start-up to window mapped, PipeWire, against that floor | ${pw_ms} ms | text window with JACK client ${pwjack_ms} ms | $(ratio "$pw_ms" "$pwjack_ms") | |"
+echo "| peak resident memory less shared memory, PipeWire, against that floor | ${pw_own} kB | text window with JACK client ${pwjack_own} kB | $(ratio "$pw_own" "$pwjack_own") | |"
 echo "| button down to message handed to the MIDI service (median / p99 of 200) | ${handoff_med} / ${handoff_p99} µs | 1 ms | $(ratio "$handoff_p99" 1000) | < 1 |"
 echo "| hand-off to arrival at a JACK receiver (median / p99 of 200) | ${arrival_med} / ${arrival_p99} µs | one JACK period ${period} µs | $(ratio "$arrival_p99" "$period") | ≤ 1 |"
 echo "| messages that did not arrive (of 200), each in a JACK cycle that ran late | ${lost} | late cycles during the run: ${late} | | 0 |"

@@ -1,8 +1,8 @@
 # Sourced by the screenshot and benchmark scripts: a private X server (Xvfb) and a private JACK
 # server (dummy driver, 48 kHz, 256 frames a period) named $1, with a jack_midi_dump client called
-# "zerlan MIDI" standing in for the device. Sets DISPLAY and the JACK variables, a scratch folder
-# $work, and stops everything (and removes $work) when the script exits. Add programs of your own
-# to the front of $pids to stop them first.
+# "zerlan MIDI" standing in for the device. Sets DISPLAY, XDG_RUNTIME_DIR and the JACK variables,
+# a scratch folder $work, and stops everything (and removes $work) when the script exits. Add
+# programs of your own to the front of $pids to stop them first.
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -21,6 +21,10 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+
+# A desktop session's own runtime folder (the toolkit warns on every start without one).
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR=$work/runtime
 
 display=":$((200 + RANDOM % 600))"
 # -noreset: otherwise the X server resets whenever its last client leaves, and refuses the next
