@@ -59,6 +59,20 @@ private slots:
         QCOMPARE(x->xdotool({"getwindowname", app->window}).out, AppUnderTest::MainTitle);
     }
 
+    // The icon's PNG pictures are read by the toolkit's own reader: asking every image format
+    // plugin to recognise them loads the plugins and their libraries (JPEG's too) at each start.
+    void startLoadsNoImageFormatPlugin() {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(app->process.processId()));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        QVERIFY(mapped.contains("libQt6Gui")); // the program's own mappings, readable
+        QByteArray plugins;
+        for (const QByteArray& line : mapped.split('\n'))
+            if (line.contains("/imageformats/"))
+                plugins += line + '\n';
+        QVERIFY2(plugins.isEmpty(), plugins.constData());
+    }
+
     void pressesWithEveryButtonSend() {
         QVERIFY(jack->waitForConnection("dodoraz:output", "receiverA:input"));
         std::size_t count = 0;
