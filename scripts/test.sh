@@ -12,7 +12,7 @@ bash scripts/build.sh
 ctest --test-dir build --output-on-failure --parallel "$jobs" --timeout 300
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDODORAZ_SANITIZE=ON >/dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDODORAZ_SANITIZE=ON -DDODORAZ_BENCH=OFF >/dev/null
 cmake --build build-asan --parallel "$jobs"
 ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 300
 
