@@ -1,10 +1,9 @@
 // The floor for start-up of a window that lists JACK ports before it shows: the text window, plus
 // a JACK client that a thread started at the top of main opens, activates and asks for the MIDI
 // input ports, as the utility does before its window shows. Nothing else of the utility.
+#include "TextWindow.h"
+
 #include <QApplication>
-#include <QFont>
-#include <QLabel>
-#include <QWidget>
 #include <jack/jack.h>
 #include <memory>
 #include <thread>
@@ -26,13 +25,7 @@ int main(int argc, char* argv[]) {
     });
     QApplication app(argc, argv);
     QWidget window;
-    window.setWindowTitle(QStringLiteral("jack text window"));
-    window.setFixedSize(315, 332);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(12);
-    window.setFont(font);
-    auto* line = new QLabel(QStringLiteral("MIDI Output port:"), &window);
-    line->move(12, 12);
+    BuildTextWindow(window, QStringLiteral("jack text window"));
     connecting.join();
     window.show();
     return QApplication::exec();

@@ -56,6 +56,13 @@ for p in pw pwtext pwjack; do
 done
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+# The floor of a JACK program, and the utility against it: SERVICE APP_MS APP_OWN TEXT_MS FLOOR_MS
+# FLOOR_OWN (SERVICE: "" for jackd, else ", NAME").
+floor_rows() {
+    echo "| start-up of the text window that also opens, activates and asks a JACK client for its ports before it shows (floor of a JACK program)$1 | $5 ms | text window $4 ms | $(ratio "$5" "$4") | |"
+    echo "| start-up to window mapped$1, against that floor | $2 ms | text window with JACK client $5 ms | $(ratio "$2" "$5") | |"
+    echo "| peak resident memory less shared memory$1, against that floor | $3 kB | text window with JACK client $6 kB | $(ratio "$3" "$6") | |"
+}
 echo "| measure | dodoraz | reference | ratio | target |"
 echo "|---|---|---|---|---|"
 echo "| start-up to window mapped (median of $starts) | ${app_ms} ms | Qt window with one line of text ${text_ms} ms | $(ratio "$app_ms" "$text_ms") | ≤ 1.15 |"
@@ -63,14 +70,10 @@ echo "| the same | ${app_ms} ms | empty Qt window ${bare_ms} ms | $(ratio "$app_
 echo "| peak resident memory at that moment | ${app_kb} kB | text window ${text_kb} kB | $(ratio "$app_kb" "$text_kb") | |"
 echo "| the same, less shared memory (the JACK server's graph) | ${app_own} kB | text window ${text_own} kB | $(ratio "$app_own" "$text_own") | ≤ 1.15 |"
 echo "| the same | ${app_own} kB | empty window ${bare_own} kB | $(ratio "$app_own" "$bare_own") | |"
-echo "| start-up of the text window that also opens, activates and asks a JACK client for its ports before it shows (floor of a JACK program) | ${jack_ms} ms | text window ${text_ms} ms | $(ratio "$jack_ms" "$text_ms") | |"
-echo "| start-up to window mapped, against that floor | ${app_ms} ms | text window with JACK client ${jack_ms} ms | $(ratio "$app_ms" "$jack_ms") | |"
-echo "| peak resident memory less shared memory, against that floor | ${app_own} kB | text window with JACK client ${jack_own} kB | $(ratio "$app_own" "$jack_own") | |"
+floor_rows "" "$app_ms" "$app_own" "$text_ms" "$jack_ms" "$jack_own"
 echo "| start-up to window mapped, PipeWire as the MIDI service | ${pw_ms} ms | text window ${pwtext_ms} ms | $(ratio "$pw_ms" "$pwtext_ms") | ≤ 1.15 |"
 echo "| peak resident memory less shared memory, PipeWire | ${pw_own} kB | text window ${pwtext_own} kB | $(ratio "$pw_own" "$pwtext_own") | ≤ 1.15 |"
-echo "| start-up, text window with JACK client, PipeWire (floor) | ${pwjack_ms} ms | text window ${pwtext_ms} ms | $(ratio "$pwjack_ms" "$pwtext_ms") | |"
-echo "| start-up to window mapped, PipeWire, against that floor | ${pw_ms} ms | text window with JACK client ${pwjack_ms} ms | $(ratio "$pw_ms" "$pwjack_ms") | |"
-echo "| peak resident memory less shared memory, PipeWire, against that floor | ${pw_own} kB | text window with JACK client ${pwjack_own} kB | $(ratio "$pw_own" "$pwjack_own") | |"
+floor_rows ", PipeWire" "$pw_ms" "$pw_own" "$pwtext_ms" "$pwjack_ms" "$pwjack_own"
 echo "| button down to message handed to the MIDI service (median / p99 of 200) | ${handoff_med} / ${handoff_p99} µs | 1 ms | $(ratio "$handoff_p99" 1000) | < 1 |"
 echo "| hand-off to arrival at a JACK receiver (median / p99 of 200) | ${arrival_med} / ${arrival_p99} µs | one JACK period ${period} µs | $(ratio "$arrival_p99" "$period") | ≤ 1 |"
 echo "| messages that did not arrive (of 200), each in a JACK cycle that ran late | ${lost} | late cycles during the run: ${late} | | 0 |"
