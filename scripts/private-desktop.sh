@@ -7,7 +7,7 @@ work=$(mktemp -d)
 pids=()
 cleanup() {
     # One at a time: SIGINT (a JACK server then clears its entry in the machine's table of server
-    # names), SIGTERM after 2 s (the session bus ignores SIGINT), SIGKILL after 5 s.
+    # names), SIGTERM after 2 s (a program that SIGINT did not stop), SIGKILL after 5 s.
     for pid in "${pids[@]}"; do
         kill -INT "$pid" 2>/dev/null || continue
         for tick in $(seq 1 50); do
@@ -21,6 +21,9 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# Starts a program in the background ($! is the program). Background programs of a script start
+# with SIGINT ignored (no job control); env gives it back, so that the cleanup's SIGINT stops them.
+background() { env --default-signal=INT "$@" & }
 
 # A desktop session's own runtime folder (the toolkit warns on every start without one).
 mkdir -m 700 "$work/runtime"
@@ -29,10 +32,13 @@ export XDG_RUNTIME_DIR=$work/runtime
 display=":$((200 + RANDOM % 600))"
 # -noreset: otherwise the X server resets whenever its last client leaves, and refuses the next
 # program that connects meanwhile.
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 & pids+=($!)
+background Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1
+pids+=($!)
 export DISPLAY=$display JACK_DEFAULT_SERVER=$1 JACK_NO_START_SERVER=1
-jackd --no-realtime -n "$1" -d dummy -r 48000 -p 256 >/dev/null 2>&1 & pids+=($!)
+background jackd --no-realtime -n "$1" -d dummy -r 48000 -p 256 >/dev/null 2>&1
+pids+=($!)
 jack_wait -w -t 10 >/dev/null 2>&1
 # The receiver stops before its server (a JACK server stopped first leaves its clients waiting).
-jack_midi_dump "zerlan MIDI" >/dev/null 2>&1 & pids=($! "${pids[@]}")
+background jack_midi_dump "zerlan MIDI" >/dev/null 2>&1
+pids=($! "${pids[@]}")
 sleep 0.5

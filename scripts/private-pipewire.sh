@@ -13,14 +13,19 @@ pw_wait() { # CONDITION-COMMAND...: up to 10 s
     echo "private-pipewire.sh: timed out waiting for: $*" >&2
     return 1
 }
-# Each program is started through env directly, so that $! is the program itself and the
-# cleanup's signal reaches it; each goes to the front of $pids, so the last started stops first.
-env "${pw_env[@]}" dbus-daemon --session --nofork --nopidfile \
-    --address="unix:path=$pw_runtime/bus" >"$pw_runtime/dbus.log" 2>&1 & pids=($! "${pids[@]}")
+# Each program is started through private-desktop.sh's `background`, so that $! is the program
+# itself and the cleanup's signal reaches it; each goes to the front of $pids, so the last started
+# stops first.
+background "${pw_env[@]}" dbus-daemon --session --nofork --nopidfile \
+    --address="unix:path=$pw_runtime/bus" >"$pw_runtime/dbus.log" 2>&1
+pids=($! "${pids[@]}")
 pw_wait test -S "$pw_runtime/bus"
-env "${pw_env[@]}" pipewire >"$pw_runtime/pipewire.log" 2>&1 & pids=($! "${pids[@]}")
+background "${pw_env[@]}" pipewire >"$pw_runtime/pipewire.log" 2>&1
+pids=($! "${pids[@]}")
 pw_wait pw-cli info 0
-env "${pw_env[@]}" wireplumber >"$pw_runtime/wireplumber.log" 2>&1 & pids=($! "${pids[@]}")
+background "${pw_env[@]}" wireplumber >"$pw_runtime/wireplumber.log" 2>&1
+pids=($! "${pids[@]}")
 pw_wait sh -c 'pw-cli ls Client | grep -q "application.name = \"WirePlumber\""'
-env "${pw_env[@]}" jack_midi_dump "zerlan MIDI" >/dev/null 2>&1 & pids=($! "${pids[@]}")
+background "${pw_env[@]}" jack_midi_dump "zerlan MIDI" >/dev/null 2>&1
+pids=($! "${pids[@]}")
 pw_wait sh -c 'jack_lsp | grep -q "^zerlan MIDI:input"'
