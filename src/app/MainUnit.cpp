@@ -6,10 +6,10 @@
 #include "app/ErrorBox.h"
 #include "app/ModeComboBox.h"
 #include "app/PortComboBox.h"
-#include "config/RegionalSettings.h"
 #include "app/ScanRateBar.h"
 #include "app/SpeedButton.h"
 #include "config/ConfigMessage.h"
+#include "config/RegionalSettings.h"
 #include "config/ScanTiming.h"
 #include "midi/PortOperations.h"
 #include "settings/SettingsFile.h"
@@ -215,10 +215,11 @@ bool TMainUnit::portNeedsReopen() const {
 }
 
 void TMainUnit::MIDIOutComboChange() {
+    missingPort_.clear(); // a pick replaces a port that went away
     // After the MIDI service stopped or restarted, the list's entries may stand for other ports:
     // the pick goes by the entry's name.
     if (MidiOutput.PortLost())
-        ReopenChosenPort(MidiOutput, *MIDIOutCombo);
+        ReopenChosenPort(MidiOutput, *MIDIOutCombo, -1, missingPort_);
     else
         SwitchPort(MidiOutput, MIDIOutCombo->currentIndex());
 }
@@ -229,10 +230,10 @@ void TMainUnit::FormDestroy() {
 
 void TMainUnit::SendBtnMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {
     const ConfigMessage message = BuildConfigMessage(CurrentSettings());
-    // A port that went away with its service, or that could not be opened, is opened again by
-    // its name first: one press is all it takes once the service is back.
+    // A port that went away with its service or its device, or that could not be opened, is
+    // opened again by its name first: one press is all it takes once it is back.
     if (portNeedsReopen())
-        ReopenChosenPort(MidiOutput, *MIDIOutCombo, storedPortEntry_);
+        ReopenChosenPort(MidiOutput, *MIDIOutCombo, storedPortEntry_, missingPort_);
     MidiOutput.SendLong(message.data(), static_cast<std::uint16_t>(message.size()));
     services_.sleep(200);
     services_.beep();

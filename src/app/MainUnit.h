@@ -5,6 +5,7 @@
 #include "midi/MidiOutput.h"
 
 #include <QWidget>
+#include <string>
 
 class MidiSystem;
 class ModeComboBox;
@@ -85,4 +86,5 @@ private:
     bool sessionEnding_ = false;
     int entryAtDropDown_ = -1; // the port entry chosen when the list last opened
     int storedPortEntry_ = -1; // the port entry the settings file names
+    std::string missingPort_;  // the chosen port, while it is not there (unplugged)
 };

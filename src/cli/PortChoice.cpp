@@ -1,5 +1,7 @@
 #include "cli/PortChoice.h"
 
+#include "midi/PortBaseName.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -28,15 +30,29 @@ std::string PortEntries::listing() const {
 }
 
 int PortEntries::find(const std::string& name) const {
-    std::vector<int> exact, partial;
+    // Ports that share a name once the sequencer's numbers are left out are one port plugged in
+    // again, or twins: the first in the service's order answers for them.
+    const auto oneName = [this](const std::vector<int>& matches) {
+        return std::all_of(matches.begin(), matches.end(), [&](int i) {
+            return PortBaseName(names_[static_cast<std::size_t>(i)]) ==
+                   PortBaseName(names_[static_cast<std::size_t>(matches.front())]);
+        });
+    };
+    std::vector<int> exact, base, partial;
     for (std::size_t i = 0; i < names_.size(); ++i) {
         if (names_[i] == name)
             exact.push_back(static_cast<int>(i));
+        if (PortBaseName(names_[i]) == name)
+            base.push_back(static_cast<int>(i));
         if (lower(names_[i]).find(lower(name)) != std::string::npos)
             partial.push_back(static_cast<int>(i));
     }
+    if (exact.size() == 1)
+        return exact.front();
+    if (exact.empty() && !base.empty())
+        return base.front();
     const std::vector<int>& matches = exact.empty() ? partial : exact;
-    if (matches.size() == 1)
+    if (!matches.empty() && (matches.size() == 1 || (exact.empty() && oneName(matches))))
         return matches.front();
     throw PortNotFound(
         (matches.empty() ? "no MIDI port matches \"" : "more than one MIDI port matches \"") +

@@ -28,7 +28,9 @@ public:
 
     // "index<TAB>name" lines.
     std::string table() const;
-    // The entry of that name: an exact name first, then a unique part of one in any letter case.
+    // The entry of that name: an exact name first, then the first of that name without the
+    // sequencer's trailing client:port numbers, then a part of one in any letter case that fits
+    // one port (or only ports of one name without those numbers: the first of them).
     int find(const std::string& name) const;
     // The entry itself, when the list has it.
     int check(int entry) const;

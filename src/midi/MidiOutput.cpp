@@ -28,7 +28,7 @@ TMidiOutput::TMidiOutput(MidiSystem& system)
 
 int TMidiOutput::DeviceCount() const {
     if (!deviceCount_)
-        deviceCount_ = system_.deviceCount();
+        deviceCount_ = system_.listDevices();
     return *deviceCount_;
 }
 

@@ -21,7 +21,8 @@ public:
     TMidiOutput& operator=(const TMidiOutput&) = delete;
 
     // The service's device count, read when first asked (so that making the component asks the
-    // service nothing) and again after RefreshDeviceCount().
+    // service nothing) and again after RefreshDeviceCount(). Each read takes the service's port
+    // list: until the next one, a device number opens the port it named then.
     int DeviceCount() const;
     void RefreshDeviceCount() { deviceCount_.reset(); }
 

@@ -18,12 +18,19 @@ public:
 
     // Number of output devices right now; 0 when the service cannot be reached.
     virtual int deviceCount() = 0;
-    // The device's name, as the service reports it.
+    // Takes the service's list of output ports as it is now and returns its length. Until the next
+    // listing, device numbers name these ports: describe() gives their names and open() looks the
+    // port up by that name, so a port that came or went since does not shift what a number opens.
+    // A service whose numbers cannot shift only counts.
+    virtual int listDevices() { return deviceCount(); }
+    // The device's name, as the service reports it (as listed, for a listed number).
     virtual MidiStatus describe(int device, std::string& name) = 0;
+    // A listed port that is no longer there fails to open.
     virtual MidiStatus open(int device, Handle& handle) = 0;
     virtual MidiStatus close(Handle handle) = 0;
-    // The port went away with its service (a server that stopped or restarted): it sends nothing
-    // any more, and close() of it succeeds without asking the service.
+    // The port went away with its service (a server that stopped or restarted), or the port it
+    // sends to went away (a device unplugged): it sends nothing any more, and close() of it
+    // succeeds without asking the service.
     virtual bool isLost(Handle handle) = 0;
     // Queues one long (system-exclusive) message. The bytes stay valid until done runs; done runs
     // once, on any thread (possibly before this returns), and only when the result is ok. No done

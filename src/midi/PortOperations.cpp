@@ -2,6 +2,7 @@
 
 #include "midi/EmidioutputError.h"
 #include "midi/MidiOutput.h"
+#include "midi/PortBaseName.h"
 #include "midi/PortListControl.h"
 
 #include <algorithm>
@@ -28,7 +29,26 @@ void SwitchPort(TMidiOutput& output, int portIndex) {
     (void)output.Open();
 }
 
-void ReopenChosenPort(TMidiOutput& output, PortListControl& list, int fallbackEntry) {
+namespace {
+
+// The entry of that name: the same place when it still has it, else the first of the same full
+// name, else the first of the same name without the sequencer's numbers; -1 when none.
+int findEntry(const std::vector<std::string>& names, const std::string& name, int place) {
+    if (place >= 0 && place < static_cast<int>(names.size()) &&
+        names[static_cast<std::size_t>(place)] == name)
+        return place;
+    if (const auto found = std::find(names.begin(), names.end(), name); found != names.end())
+        return static_cast<int>(found - names.begin());
+    const std::string base = PortBaseName(name);
+    const auto same = std::find_if(names.begin(), names.end(),
+                                   [&](const std::string& n) { return PortBaseName(n) == base; });
+    return same == names.end() ? -1 : static_cast<int>(same - names.begin());
+}
+
+} // namespace
+
+void ReopenChosenPort(TMidiOutput& output, PortListControl& list, int fallbackEntry,
+                      std::string& missingPort) {
     (void)output.Close();
     output.RefreshDeviceCount();
     std::vector<std::string> names;
@@ -38,8 +58,8 @@ void ReopenChosenPort(TMidiOutput& output, PortListControl& list, int fallbackEn
     }
 
     const int chosen = list.SelectedEntry();
-    const std::string chosenName =
-        chosen >= 0 && chosen < list.EntryCount() ? list.EntryText(chosen) : std::string();
+    const bool hasChoice = chosen >= 0 && chosen < list.EntryCount();
+    const std::string wanted = hasChoice ? list.EntryText(chosen) : missingPort;
     bool same = static_cast<int>(names.size()) == list.EntryCount();
     for (int i = 0; same && i < list.EntryCount(); ++i)
         same = list.EntryText(i) == names[static_cast<std::size_t>(i)];
@@ -47,19 +67,14 @@ void ReopenChosenPort(TMidiOutput& output, PortListControl& list, int fallbackEn
         list.ClearEntries();
         for (const std::string& name : names)
             list.AddEntry(name);
-        // The same place if it still has the name (two devices may share one), else the first
-        // entry of that name.
-        int keep = -1;
-        if (chosen >= 0 && chosen < static_cast<int>(names.size()) &&
-            names[static_cast<std::size_t>(chosen)] == chosenName)
-            keep = chosen;
-        else if (const auto found = std::find(names.begin(), names.end(), chosenName);
-                 chosen >= 0 && found != names.end())
-            keep = static_cast<int>(found - names.begin());
-        list.SelectEntry(keep);
     }
-    if (chosen >= 0 && list.SelectedEntry() < 0)
-        throw EmidioutputError("The MIDI output port \"" + chosenName + "\" is no longer there");
+    if (!wanted.empty() && (!same || !hasChoice))
+        list.SelectEntry(findEntry(names, wanted, hasChoice ? chosen : -1));
+    if (!wanted.empty() && list.SelectedEntry() < 0) {
+        missingPort = wanted;
+        throw EmidioutputError("The MIDI output port \"" + wanted + "\" is no longer there");
+    }
+    missingPort.clear();
     if (list.SelectedEntry() < 0)
         list.SelectEntry(fallbackEntry);
     if (list.SelectedEntry() < 0)

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -35,6 +36,11 @@ constexpr const char* NoServiceText =
 constexpr const char* InvalidHandleText = "No MIDI output port is open (invalid handle)";
 constexpr const char* ServerGoneText = "The JACK server has stopped";
 constexpr const char* NoAnswerText = "The MIDI service does not answer";
+constexpr const char* NoneChosenText = "No MIDI output port is chosen";
+
+std::string goneText(const std::string& port) {
+    return "The MIDI output port \"" + port + "\" is no longer there";
+}
 
 // How long a caller waits for one call into the service.
 constexpr std::chrono::milliseconds CallLimit{2000};
@@ -61,6 +67,13 @@ void silenceLibraries() {
 // library at every start on a system without it.
 bool sequencerDevicePresent() {
     return ::access("/dev/snd/seq", F_OK) == 0 || ::access("/dev/aloadSEQ", F_OK) == 0;
+}
+
+// The kernel records the thread that opened a sequencer client, not its process.
+bool threadOfThisProcess(pid_t tid) {
+    std::error_code error;
+    return tid > 0 && (tid == ::getpid() ||
+                       std::filesystem::exists("/proc/self/task/" + std::to_string(tid), error));
 }
 
 struct JackClientClose {
@@ -99,6 +112,9 @@ struct RtMidiSystem::Impl {
     Service service = Service::Automatic;
     std::unique_ptr<RtMidiOut> out;
     std::optional<std::string> error; // first error RtMidi reported during the current call
+    // The ports as last listed: device number d names listed[d] until the next listing.
+    std::vector<std::string> listed;
+    std::string openPortName; // the port the open device port sends to; empty for our own
     // Written on the worker, read from any thread (isLost() asks without a round trip).
     std::atomic<Handle> openHandle{0};
     std::atomic<Handle> lostHandle{0}; // open when the service went away: closing it succeeds
@@ -260,13 +276,42 @@ struct RtMidiSystem::Impl {
         return static_cast<int>(n);
     }
 
+    // The service's port names now, in its order.
+    std::vector<std::string> names() {
+        std::vector<std::string> found;
+        const int n = count();
+        for (int device = 0; device < n; ++device) {
+            std::string name;
+            if (!run([&] { name = out->getPortName(static_cast<unsigned int>(device)); }).isOk())
+                break; // it went while we looked
+            found.push_back(std::move(name));
+        }
+        return found;
+    }
+
+    int list() {
+        listed = names();
+        return static_cast<int>(listed.size());
+    }
+
     MidiStatus checkDevice(int device) {
         if (!connect())
             return MidiStatus::failed(NoServiceText);
-        if (device < -1 || device >= count())
+        if (device < -1)
+            return MidiStatus::failed(NoneChosenText); // a list with no entry chosen asks for -2
+        if (device >= count() && static_cast<std::size_t>(device) >= listed.size())
             return MidiStatus::failed("There is no MIDI output device number " +
                                       std::to_string(device));
         return MidiStatus::ok();
+    }
+
+    // The name a device number stands for: as listed, else as the service numbers it now.
+    MidiStatus nameOf(int device, std::string& name) {
+        if (static_cast<std::size_t>(device) < listed.size()) {
+            name = listed[static_cast<std::size_t>(device)];
+            return MidiStatus::ok();
+        }
+        return run([&] { name = out->getPortName(static_cast<unsigned int>(device)); });
     }
 
     MidiStatus describe(int device, std::string& name) {
@@ -276,7 +321,26 @@ struct RtMidiSystem::Impl {
             name = VirtualPortDescription;
             return MidiStatus::ok();
         }
-        return run([&] { name = out->getPortName(static_cast<unsigned int>(device)); });
+        return nameOf(device, name);
+    }
+
+    // Where the port of that name stands in the service's order now.
+    std::optional<unsigned int> findNow(const std::string& name) {
+        const std::vector<std::string> now = names();
+        const auto it = std::find(now.begin(), now.end(), name);
+        if (it == now.end())
+            return std::nullopt;
+        return static_cast<unsigned int>(it - now.begin());
+    }
+
+    // Whether the port our device port sends to is still there. JACK looks it up by name; the
+    // sequencer's list is a few system calls.
+    bool destinationPresent() {
+#if defined(__linux__)
+        if (jack && watcher)
+            return jack_port_by_name(watcher.get(), openPortName.c_str()) != nullptr;
+#endif
+        return findNow(openPortName).has_value();
     }
 
     MidiStatus open(int device, Handle& handle) {
@@ -284,16 +348,26 @@ struct RtMidiSystem::Impl {
             return status;
         if (openHandle != 0)
             return MidiStatus::failed("A MIDI output port is already open");
+        std::string target;
+        std::optional<unsigned int> now;
+        if (device != -1) {
+            if (MidiStatus status = nameOf(device, target); !status.isOk())
+                return status;
+            now = findNow(target);
+            if (!now)
+                return MidiStatus::failed(goneText(target));
+        }
         MidiStatus status = run([&] {
-            if (device == -1)
+            if (!now)
                 out->openVirtualPort(VirtualPortName);
             else
-                out->openPort(static_cast<unsigned int>(device), DevicePortName);
+                out->openPort(*now, DevicePortName);
         });
         if (!status.isOk()) {
             run([&] { out->closePort(); });
             return status;
         }
+        openPortName = target;
         handle = openHandle = nextHandle++;
         openFrame = frameNow();
         openedAt = std::chrono::steady_clock::now();
@@ -311,8 +385,10 @@ struct RtMidiSystem::Impl {
             return MidiStatus::failed(InvalidHandleText);
         letLastMessageLeave();
         MidiStatus status = run([&] { out->closePort(); });
-        if (status.isOk())
+        if (status.isOk()) {
             openHandle = 0;
+            openPortName.clear();
+        }
         return status;
     }
 
@@ -331,6 +407,14 @@ struct RtMidiSystem::Impl {
         letNewPortSettle();
         if (jack && !watcher)
             openWatcher(); // its frame clock tells when the message has left
+        // A device unplugged (or a program ended) under the open port: the service would take the
+        // bytes and deliver them nowhere. The port counts as lost; the caller may find it again.
+        if (!openPortName.empty() && !destinationPresent()) {
+            (void)run([&] { out->closePort(); });
+            lastSendFrame.reset();
+            lostHandle = openHandle.exchange(0);
+            return MidiStatus::failed(goneText(openPortName));
+        }
         MidiStatus status = run([&] { out->sendMessage(bytes.data(), bytes.size()); });
         // RtMidi has copied the bytes into the service's own queue by now.
         if (status.isOk()) {
@@ -342,9 +426,7 @@ struct RtMidiSystem::Impl {
     }
 
     void warmUp() {
-        const int n = count();
-        for (int device = 0; device < n; ++device)
-            (void)run([&] { (void)out->getPortName(static_cast<unsigned int>(device)); });
+        (void)list();
     }
 
     // Ports connected to our open port, by its name in the service's list.
@@ -414,6 +496,10 @@ int RtMidiSystem::deviceCount() {
     return calls_->call([](Impl& impl) { return impl.count(); }).value_or(0);
 }
 
+int RtMidiSystem::listDevices() {
+    return calls_->call([](Impl& impl) { return impl.list(); }).value_or(0);
+}
+
 MidiStatus RtMidiSystem::describe(int device, std::string& name) {
     return calls_->status(
         name, [device](Impl& impl, std::string& text) { return impl.describe(device, text); });
@@ -440,8 +526,9 @@ MidiStatus RtMidiSystem::sendLong(Handle handle, std::span<const std::uint8_t> b
 }
 
 // Our open port is named VirtualPortName or DevicePortName. ALSA tells the process of each
-// client; JACK does not (jack_get_client_pid is the server's only), so there it is the port of the
-// client of our name, or of the name JACK gives a second client of that name ("name-01").
+// client, as the thread that opened it (our worker); JACK does not (jack_get_client_pid is the
+// server's only), so there it is the port of the client of our name, or of the name JACK gives a
+// second client of that name ("name-01").
 MidiStatus RtMidiSystem::Impl::connectionCount(Handle handle, int& count) {
     if (serviceGone && handle != 0 && handle == openHandle) {
         dropService();
@@ -503,7 +590,7 @@ MidiStatus RtMidiSystem::Impl::connectionCount(Handle handle, int& count) {
     snd_seq_query_subscribe_alloca(&subscribers);
     snd_seq_client_info_set_client(clientInfo, -1);
     while (snd_seq_query_next_client(seq.get(), clientInfo) >= 0) {
-        if (snd_seq_client_info_get_pid(clientInfo) != ::getpid())
+        if (!threadOfThisProcess(snd_seq_client_info_get_pid(clientInfo)))
             continue;
         snd_seq_port_info_set_client(portInfo, snd_seq_client_info_get_client(clientInfo));
         snd_seq_port_info_set_port(portInfo, -1);

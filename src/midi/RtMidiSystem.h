@@ -23,6 +23,7 @@ public:
     RtMidiSystem& operator=(const RtMidiSystem&) = delete;
 
     int deviceCount() override;
+    int listDevices() override;
     MidiStatus describe(int device, std::string& name) override;
     MidiStatus open(int device, Handle& handle) override;
     MidiStatus close(Handle handle) override;
