@@ -133,6 +133,24 @@ private slots:
         QVERIFY(sys.close(handle).isOk());
     }
 
+    // A port list with no entry chosen asks for device -2: the service says so in words a user
+    // understands.
+    void noEntryChosen() {
+        QVERIFY(jack);
+        RtMidiSystem sys("dodoraz-e2e", RtMidiSystem::Service::Jack);
+        TMidiOutput out(sys);
+        VectorPortList list;
+        ListPorts(out, list);
+        QString text;
+        try {
+            SwitchPort(out, -1);
+        } catch (const EmidioutputError& e) {
+            text = QString::fromStdString(e.message());
+        }
+        QCOMPARE(text, QString("No MIDI output port is chosen"));
+        QVERIFY(!out.IsOpen());
+    }
+
     // Device numbers name the ports they named when the list was taken: a client that leaves
     // meanwhile shifts nothing, its own entry no longer opens, and a port whose receiver leaves
     // while it is open stops sending and names the port.
