@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,7 +26,13 @@
 #include <QWheelEvent>
 #include <QtTest/qtestspontaneevent.h>
 #include <algorithm>
+#include <condition_variable>
+#include <fcntl.h>
 #include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using Log = std::vector<std::string>;
 Q_DECLARE_METATYPE(std::vector<std::string>)
@@ -43,6 +50,51 @@ QStringList entries(const QComboBox* box) {
         list << box->itemText(i);
     return list;
 }
+
+// Stands by a FIFO: a reader that still waits in open() for a writer after `ms` gets one (opened
+// and closed again, as often as needed until stop()), so that the test goes on and can tell.
+class WriterAfter {
+public:
+    WriterAfter(const QString& fifo, int ms)
+        : path_(QFile::encodeName(fifo))
+        , thread_([this, ms] { run(ms); }) {}
+    ~WriterAfter() { stop(); }
+
+    // True when some reader had to be given a writer.
+    bool stop() {
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+        return gaveWriter_;
+    }
+
+private:
+    void run(int ms) {
+        std::unique_lock lock(mutex_);
+        if (wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return done_; }))
+            return;
+        while (!done_) {
+            // Opens only while a reader has the FIFO open or waits in open() for a writer.
+            const int fd = ::open(path_.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                gaveWriter_ = true;
+                ::close(fd);
+            }
+            wake_.wait_for(lock, std::chrono::milliseconds(20), [this] { return done_; });
+        }
+    }
+
+    QByteArray path_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    bool gaveWriter_ = false;
+    std::thread thread_;
+};
 
 } // namespace
 
@@ -100,6 +152,7 @@ private slots:
         iniPath = dir.filePath("zavezudoz.INI");
         QFile::setPermissions(iniPath, QFile::ReadOwner | QFile::WriteOwner);
         QFile::remove(iniPath);
+        QDir().rmdir(iniPath);
         errors.clear();
         SetDecimalSymbol(".");
     }
@@ -303,6 +356,48 @@ private slots:
         QVERIFY(readIni().contains("MIDIOutIDX=-1\n"));
         QVERIFY(readIni().contains("Scanrate=16383\n"));
         QVERIFY(readIni().contains("MIDI Channel=-1\n"));
+    }
+
+    // Something other than a regular file in the settings file's place: the window shows at
+    // once with the defaults (nothing waits for a FIFO's writer), and the close is refused as
+    // for any file that cannot be written, the window staying open.
+    void settingsFileNotRegular_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("device, through a link") << "device";
+        QTest::newRow("folder") << "folder";
+    }
+    void settingsFileNotRegular() {
+        QFETCH(QString, kind);
+        const QByteArray path = QFile::encodeName(iniPath);
+        if (kind == "fifo")
+            QVERIFY(::mkfifo(path.constData(), 0600) == 0);
+        else if (kind == "device")
+            QVERIFY(QFile::link("/dev/null", iniPath));
+        else
+            QVERIFY(QDir().mkdir(iniPath));
+        struct Remove {
+            QString path;
+            ~Remove() {
+                QFile::remove(path);
+                QDir().rmdir(path);
+            }
+        } remove{iniPath};
+        WriterAfter writer(iniPath, 5000);
+        auto w = makeWindow();
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->CurrentSettings(), TDeviceSettings{});
+        QCOMPARE(w->SRLabel->text(), QString("7000.80 uS / 142.84 Hz"));
+        QCOMPARE(errors, QStringList());
+        QVERIFY(!w->close());
+        QVERIFY(w->isVisible());
+        QCOMPARE(errors, QStringList{"Unable to write to " + iniPath});
+        QVERIFY2(!writer.stop(), "the window waited for a writer of the FIFO");
+        struct stat st {};
+        QVERIFY(::stat(path.constData(), &st) == 0);
+        QVERIFY(kind == "fifo"     ? S_ISFIFO(st.st_mode)
+                : kind == "device" ? S_ISCHR(st.st_mode)
+                                   : S_ISDIR(st.st_mode));
     }
 
     void showAtPositionZeroStillRefreshesText() {
