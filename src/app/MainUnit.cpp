@@ -100,6 +100,7 @@ TMainUnit::~TMainUnit() {
 void TMainUnit::buildControls() {
     setObjectName(QStringLiteral("MainUnit"));
     setWindowTitle(QStringLiteral("zerlan Settings utility"));
+    setWindowIconText(ApplicationTitle()); // the name taskbars show (_NET_WM_ICON_NAME)
     setWindowIcon(AppIcon());
     setFixedSize(ClientWidth, ClientHeight);
     setFont(pixelFont("Tahoma", 12));

@@ -188,6 +188,8 @@ private slots:
         QCOMPARE(w->Timer1->interval(), 300);
         QCOMPARE(w->SendBtn->focusPolicy(), Qt::NoFocus);
         QCOMPARE(ApplicationTitle(), QString("dodoraz - Configuration Utility"));
+        // The name taskbars and window lists show for it.
+        QCOMPARE(w->windowIconText(), QString("dodoraz - Configuration Utility"));
     }
 
     void controlPlaces_data() {
