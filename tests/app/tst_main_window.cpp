@@ -550,18 +550,26 @@ private slots:
     // box: only the port list asks for more, and its entries here are short.
     void openedListRows_data() {
         QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("devices"); // of the MIDI service: the port list has one more
         QTest::addColumn<int>("rows");
-        QTest::newRow("MIDIOutCombo") << "MIDIOutCombo" << 4;
-        QTest::newRow("ModeCBox") << "ModeCBox" << 3;
-        QTest::newRow("RCBox") << "RCBox" << 8;
-        QTest::newRow("MCBox") << "MCBox" << 8;
-        QTest::newRow("P1Box") << "P1Box" << 8;
-        QTest::newRow("P2Box") << "P2Box" << 8;
-        QTest::newRow("P3Box") << "P3Box" << 8;
+        QTest::newRow("MIDIOutCombo") << "MIDIOutCombo" << 3 << 4;
+        QTest::newRow("MIDIOutCombo, 8 entries") << "MIDIOutCombo" << 7 << 8;
+        QTest::newRow("MIDIOutCombo, 9 entries") << "MIDIOutCombo" << 8 << 8;
+        QTest::newRow("MIDIOutCombo, 21 entries") << "MIDIOutCombo" << 20 << 8;
+        QTest::newRow("ModeCBox") << "ModeCBox" << 3 << 3;
+        QTest::newRow("RCBox") << "RCBox" << 3 << 8;
+        QTest::newRow("MCBox") << "MCBox" << 3 << 8;
+        QTest::newRow("P1Box") << "P1Box" << 3 << 8;
+        QTest::newRow("P2Box") << "P2Box" << 3 << 8;
+        QTest::newRow("P3Box") << "P3Box" << 3 << 8;
     }
     void openedListRows() {
         QFETCH(QString, name);
+        QFETCH(int, devices);
         QFETCH(int, rows);
+        sys.devices.clear();
+        for (int i = 1; i <= devices; ++i)
+            sys.devices.push_back("Port " + std::to_string(i));
         auto w = makeWindow();
         const std::map<QString, QComboBox*> byName{{"MIDIOutCombo", w->MIDIOutCombo},
                                                    {"ModeCBox", w->ModeCBox},
