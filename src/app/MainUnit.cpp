@@ -261,7 +261,12 @@ void TMainUnit::SRBarChange(QSlider* sender) {
 }
 
 void TMainUnit::StoreINI() {
-    WriteSettings(services_.settingsPath(), CurrentSettings());
+    TDeviceSettings settings = CurrentSettings();
+    // A list that could not be built (no MIDI service all along) chose nothing: the file keeps
+    // its port.
+    if (MIDIOutCombo->count() == 0)
+        settings.PortIndex = storedPortEntry_;
+    WriteSettings(services_.settingsPath(), settings);
 }
 
 void TMainUnit::ReadINI() {

@@ -402,6 +402,43 @@ private slots:
                                    : S_ISDIR(st.st_mode));
     }
 
+    // Without any MIDI service the port list stays empty: the close keeps the stored port and
+    // writes the other values as always. A list that was built keeps what it chose.
+    void closeKeepsPortOfUnbuiltList_data() {
+        QTest::addColumn<bool>("service");
+        QTest::addColumn<QByteArray>("stored"); // the [MIDI I/O] section's lines
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("no service")
+            << false << QByteArray("MIDIOutIDX=2\n") << QByteArray("MIDIOutIDX=2\n");
+        QTest::newRow("no service, beyond any list")
+            << false << QByteArray("MIDIOutIDX=99\n") << QByteArray("MIDIOutIDX=99\n");
+        QTest::newRow("no service, none stored")
+            << false << QByteArray() << QByteArray("MIDIOutIDX=0\n");
+        QTest::newRow("service") << true << QByteArray("MIDIOutIDX=2\n")
+                                 << QByteArray("MIDIOutIDX=2\n");
+        QTest::newRow("service, beyond its list")
+            << true << QByteArray("MIDIOutIDX=99\n") << QByteArray("MIDIOutIDX=-1\n");
+    }
+    void closeKeepsPortOfUnbuiltList() {
+        QFETCH(bool, service);
+        QFETCH(QByteArray, stored);
+        QFETCH(QByteArray, written);
+        writeIni("[MIDI I/O]\n" + stored + "[Settings]\nScanrate=5\n");
+        if (!service)
+            sys.refuseDescribe = {-1};
+        auto w = makeWindow();
+        QCOMPARE(w->MIDIOutCombo->count(), service ? 4 : 0);
+        errors.clear();
+        w->SRBar->setValue(300);
+        w->MCBox->setCurrentIndex(9);
+        QVERIFY(w->close());
+        QCOMPARE(errors, QStringList());
+        QCOMPARE(readIni(), "[MIDI I/O]\n" + written +
+                                "[Settings]\nScanrate=300\nScanmatrix Type=0\nResponse Curve=0\n"
+                                "MIDI Channel=9\nPot1 Controller=7\nPot2 Controller=8\n"
+                                "Pot3 Controller=9\n");
+    }
+
     void showAtPositionZeroStillRefreshesText() {
         writeIni("[Settings]\nScanrate=0\n");
         auto w = makeWindow();
