@@ -270,12 +270,12 @@ void TMainUnit::StoreINI() {
 }
 
 void TMainUnit::ReadINI() {
-    const TDeviceSettings s = ReadSettings(services_.settingsPath());
+    const TDeviceSettings s = ControlValues(ReadSettings(services_.settingsPath()));
     MIDIOutCombo->SelectEntry(s.PortIndex);
     // Kept for a list that could not be built now (no MIDI service yet).
     storedPortEntry_ = s.PortIndex;
     ModeCBox->selectEntry(s.ScanMatrixType);
-    SRBar->setValue(std::clamp(s.Scanrate, 0, MaxScanrate)); // refreshes the text when it moves
+    SRBar->setValue(s.Scanrate); // refreshes the text when it moves
     selectOrNone(RCBox, s.ResponseCurve);
     selectOrNone(MCBox, s.MidiChannel);
     selectOrNone(P1Box, s.Pot1Controller);

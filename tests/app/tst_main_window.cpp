@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,6 +37,7 @@
 
 using Log = std::vector<std::string>;
 Q_DECLARE_METATYPE(std::vector<std::string>)
+Q_DECLARE_METATYPE(TDeviceSettings)
 
 namespace {
 
@@ -49,6 +51,14 @@ QStringList entries(const QComboBox* box) {
     for (int i = 0; i < box->count(); ++i)
         list << box->itemText(i);
     return list;
+}
+
+// The bytes as `dodoraz show` prints them: two hexadecimal digits each, one blank between.
+QString hex(const std::vector<std::uint8_t>& bytes) {
+    QStringList text;
+    for (std::uint8_t b : bytes)
+        text << QString::asprintf("%02X", b);
+    return text.join(' ');
 }
 
 // Stands by a FIFO: a reader that still waits in open() for a writer after `ms` gets one (opened
@@ -400,6 +410,67 @@ private slots:
         QVERIFY(kind == "fifo"     ? S_ISFIFO(st.st_mode)
                 : kind == "device" ? S_ISCHR(st.st_mode)
                                    : S_ISDIR(st.st_mode));
+    }
+
+    // The window and `dodoraz show` take the same values from a file: a stored number that names
+    // no entry of its list leaves that list empty and sends 0x7F, the scan rate is clamped to the
+    // slider's range.
+    void windowAndCommandLineSendTheSame_data() {
+        QTest::addColumn<QByteArray>("settings"); // the [Settings] section's lines
+        QTest::addColumn<TDeviceSettings>("shown");
+        QTest::newRow("in the lists")
+            << QByteArray("Scanmatrix Type=2\nScanrate=11103\nResponse Curve=5\nMIDI Channel=3\n"
+                          "Pot1 Controller=20\nPot2 Controller=21\nPot3 Controller=22\n")
+            << TDeviceSettings{1, 2, 11103, 5, 3, 20, 21, 22};
+        QTest::newRow("the lists' last entries")
+            << QByteArray("Scanmatrix Type=2\nScanrate=16383\nResponse Curve=8\nMIDI Channel=15\n"
+                          "Pot1 Controller=127\nPot2 Controller=127\nPot3 Controller=127\n")
+            << TDeviceSettings{1, 2, 16383, 8, 15, 127, 127, 127};
+        QTest::newRow("one past the lists' ends")
+            << QByteArray("Scanmatrix Type=3\nScanrate=16384\nResponse Curve=9\nMIDI Channel=16\n"
+                          "Pot1 Controller=128\nPot2 Controller=128\nPot3 Controller=128\n")
+            << TDeviceSettings{1, -1, 16383, -1, -1, -1, -1, -1};
+        // Seven bits of these would name an entry.
+        QTest::newRow("far past the ends")
+            << QByteArray("Scanmatrix Type=130\nScanrate=99999\nResponse Curve=137\n"
+                          "MIDI Channel=143\nPot1 Controller=255\nPot2 Controller=200\n"
+                          "Pot3 Controller=1000\n")
+            << TDeviceSettings{1, -1, 16383, -1, -1, -1, -1, -1};
+        QTest::newRow("negative")
+            << QByteArray("Scanmatrix Type=-1\nScanrate=-5\nResponse Curve=-2\nMIDI Channel=-16\n"
+                          "Pot1 Controller=-1\nPot2 Controller=-128\n"
+                          "Pot3 Controller=-2147483648\n")
+            << TDeviceSettings{1, -1, 0, -1, -1, -1, -1, -1};
+        QTest::newRow("hexadecimal")
+            << QByteArray("Scanmatrix Type=$1\nScanrate=x3FFF\nMIDI Channel=0x0F\n"
+                          "Pot1 Controller=$FFFFFFFF\nPot2 Controller=$7F\n")
+            << TDeviceSettings{1, 1, 16383, 0, 15, -1, 127, 9};
+        QTest::newRow("missing and unusable values")
+            << QByteArray("Scanmatrix Type=one\nMIDI Channel=\nPot1 Controller=7 8\n")
+            << TDeviceSettings{1, 0, 1, 0, 0, 7, 8, 9};
+    }
+    void windowAndCommandLineSendTheSame() {
+        QFETCH(QByteArray, settings);
+        QFETCH(TDeviceSettings, shown);
+        writeIni("[MIDI I/O]\nMIDIOutIDX=1\n[Settings]\n" + settings);
+        auto w = makeWindow();
+        QCOMPARE(w->CurrentSettings(), shown);
+        press(*w);
+        sys.completeAllFromServiceThread();
+        QCOMPARE(errors, QStringList());
+        QCOMPARE(sys.sent.size(), std::size_t(1));
+
+        QProcess cli;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LC_ALL", "C.UTF-8"); // the decimal point the window uses here
+        cli.setProcessEnvironment(env);
+        cli.start(DODORAZ_EXE, {"show", "--settings", iniPath});
+        if (!cli.waitForFinished(30000))
+            cli.kill();
+        QCOMPARE(cli.exitCode(), 0);
+        const QStringList lines = QString::fromUtf8(cli.readAllStandardOutput()).split('\n');
+        QCOMPARE(lines.value(0), hex(sys.sent[0]));
+        QCOMPARE(lines.value(1), w->SRLabel->text());
     }
 
     // Without any MIDI service the port list stays empty: the close keeps the stored port and
