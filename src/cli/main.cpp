@@ -90,7 +90,8 @@ int exportSyx(const CliRequest& request) {
     std::vector<std::filesystem::path> settingsFiles{window.read, window.write};
     if (request.settings)
         settingsFiles.push_back(*request.settings);
-    WriteExport(request.exportFile, settingsFiles, std::string(message.begin(), message.end()));
+    WriteExport(request.exportFile, settingsFiles, SettingsFolders(),
+                std::string(message.begin(), message.end()));
     return Done;
 }
 

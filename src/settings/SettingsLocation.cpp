@@ -102,6 +102,17 @@ std::vector<fs::path> SystemSettingsFolders() {
     return folders;
 }
 
+std::vector<fs::path> SettingsFolders() {
+    std::vector<fs::path> folders{executablePath().parent_path(), UserSettingsFolder()};
+    for (fs::path& folder : SystemSettingsFolders())
+        folders.push_back(std::move(folder));
+    return folders;
+}
+
+bool IsSettingsFileName(std::string_view name) {
+    return sameNameIgnoringCase(name, FileName);
+}
+
 SettingsLocation LocateSettings(const fs::path& executableFolder, const fs::path& userFolder,
                                 const std::vector<fs::path>& systemFolders) {
     const fs::path beside = fileIn(executableFolder);

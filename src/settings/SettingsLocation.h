@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Where the settings are read and where they are written. The two differ only for a first write
@@ -40,6 +41,13 @@ SettingsLocation LocateSettings(const std::filesystem::path& executableFolder,
 // The administrators' folders: `zavezudoz` in each folder of `$XDG_CONFIG_DIRS`, in its order
 // (colon-separated, relative folders ignored; /etc/xdg when unset or empty).
 std::vector<std::filesystem::path> SystemSettingsFolders();
+
+// Every folder the lookup looks into: beside the executable, the per-user folder, then the
+// administrators' folders.
+std::vector<std::filesystem::path> SettingsFolders();
+
+// True for the settings file's name in any ASCII letter case, as the lookup takes it.
+bool IsSettingsFileName(std::string_view name);
 
 // The per-user folder: `${XDG_CONFIG_HOME:-$HOME/.config}/zavezudoz` (a relative XDG_CONFIG_HOME
 // is ignored, as the XDG base directory rules say; without HOME, the account's home folder).
