@@ -154,11 +154,13 @@ private slots:
         QVERIFY(app.readSettings().contains("MIDIOutIDX=1"));
     }
 
-    // No MIDI service at all: both failures are shown, the window still opens and still works.
+    // No MIDI service at all: both failures are shown, the window still opens and still works,
+    // and the close keeps the stored port.
     void noJackAtStart() {
         QProcessEnvironment env = jack->environment();
         env.insert("JACK_DEFAULT_SERVER", "dodoraz-test-absent");
         AppUnderTest app(*x, env, jack.get());
+        app.writeSettings("[MIDI I/O]\nMIDIOutIDX=2\n");
         if (!app.start(AppUnderTest::BoxTitle)) // building the port list
             QFAIL(app.diagnosis().constData());
         QVERIFY(app.dismissBox(x->waitForWindow(AppUnderTest::BoxTitle)));
@@ -170,7 +172,8 @@ private slots:
         QVERIFY(app.dismissBox(app.waitForBox()));
         QVERIFY(app.requestClose());
         QVERIFY(app.finishedCleanly());
-        QVERIFY(app.readSettings().contains("MIDIOutIDX=-1"));
+        // The port list was never built: the stored port stays for a run with the service.
+        QVERIFY(app.readSettings().startsWith("[MIDI I/O]\nMIDIOutIDX=2\n"));
     }
 
     // Unusable settings files: the window opens with the defaults, sends them, and the close
