@@ -1,19 +1,31 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need, when any is missing.
+# Installs the Debian packages that are missing, with sudo when not root.
+#   bash scripts/deps.sh        everything: building, running, testing, packaging, benchmarks
+#   bash scripts/deps.sh run    only what building and running the two programs need, with the
+#                               JACK server and tools of scripts/run.sh's demo MIDI service
 set -euo pipefail
 
+# Building (the configuration step also looks for the test helper's X libraries) and running.
 packages=(
   g++ cmake make pkg-config
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core fonts-liberation2 libx11-dev libxtst-dev
-  librtmidi-dev libasound2-dev libjack-jackd2-dev
-  jackd2 xvfb xdotool valgrind gdb clang-14 libclang-rt-14-dev
-  # packaging: the .deb, its checks and the icon's pictures
-  dpkg-dev fakeroot file lintian desktop-file-utils appstream librsvg2-bin x11-utils
-  # the tests' PipeWire graph
-  pipewire pipewire-bin pipewire-jack wireplumber dbus-daemon
-  # the ALSA sequencer tests in a QEMU guest (the kernel itself: scripts/guest-kernel.sh)
-  qemu-system-x86 alsa-utils busybox-static cpio kmod xz-utils
+  librtmidi-dev libasound2-dev libjack-jackd2-dev jackd2
 )
+case "${1:-all}" in
+  run) ;;
+  all)
+    packages+=(
+      xvfb xdotool valgrind gdb clang-14 libclang-rt-14-dev
+      # packaging: the .deb, its checks and the icon's pictures
+      dpkg-dev fakeroot file lintian desktop-file-utils appstream librsvg2-bin x11-utils
+      # the tests' PipeWire graph
+      pipewire pipewire-bin pipewire-jack wireplumber dbus-daemon
+      # the ALSA sequencer tests in a QEMU guest (the kernel itself: scripts/guest-kernel.sh)
+      qemu-system-x86 alsa-utils busybox-static cpio kmod xz-utils
+    )
+    ;;
+  *) echo "usage: bash scripts/deps.sh [run]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -188,7 +188,8 @@ std::string HelpText(const std::string& topic) {
                values +
                "\nThe port is the one stored by the window (MIDIOutIDX), or:\n"
                "  --port INDEX        an entry of `dodoraz ports`\n"
-               "  --port-name TEXT    a port's exact name, or a unique part of one (any case)\n"
+               "  --port-name TEXT    a port's exact name (the ALSA sequencer's trailing numbers\n"
+               "                      may be left out), or a unique part of one (any case)\n"
                "  --wait-for-port SECONDS\n"
                "                      wait up to SECONDS for the MIDI service and the port to\n"
                "                      appear, then half a second more for it to settle (for\n"

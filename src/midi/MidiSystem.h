@@ -16,7 +16,8 @@ public:
 
     virtual ~MidiSystem() = default;
 
-    // Number of output devices right now; 0 when the service cannot be reached.
+    // Number of device numbers that name a port right now (see listDevices); 0 when the service
+    // cannot be reached and nothing was listed.
     virtual int deviceCount() = 0;
     // Takes the service's list of output ports as it is now and returns its length. Until the next
     // listing, device numbers name these ports: describe() gives their names and open() looks the

@@ -269,7 +269,8 @@ struct RtMidiSystem::Impl {
         return MidiStatus::ok();
     }
 
-    int count() {
+    // The service's ports now.
+    int liveCount() {
         unsigned int n = 0;
         if (!connect() || !run([&] { n = out->getPortCount(); }).isOk())
             return 0;
@@ -279,7 +280,7 @@ struct RtMidiSystem::Impl {
     // The service's port names now, in its order.
     std::vector<std::string> names() {
         std::vector<std::string> found;
-        const int n = count();
+        const int n = liveCount();
         for (int device = 0; device < n; ++device) {
             std::string name;
             if (!run([&] { name = out->getPortName(static_cast<unsigned int>(device)); }).isOk())
@@ -287,6 +288,12 @@ struct RtMidiSystem::Impl {
             found.push_back(std::move(name));
         }
         return found;
+    }
+
+    // Device numbers that name a port: the listed ones (a listed port that went away fails to
+    // open), and any the service has beyond them.
+    int count() {
+        return std::max(liveCount(), static_cast<int>(listed.size()));
     }
 
     int list() {
@@ -299,7 +306,7 @@ struct RtMidiSystem::Impl {
             return MidiStatus::failed(NoServiceText);
         if (device < -1)
             return MidiStatus::failed(NoneChosenText); // a list with no entry chosen asks for -2
-        if (device >= count() && static_cast<std::size_t>(device) >= listed.size())
+        if (device >= count())
             return MidiStatus::failed("There is no MIDI output device number " +
                                       std::to_string(device));
         return MidiStatus::ok();

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 #include <memory>
 
@@ -31,6 +32,13 @@ class TestFaultsEndToEnd : public QObject {
 
     std::unique_ptr<JackServer> jack;
     std::unique_ptr<XServer> x;
+
+    // The window's entry of `port`: its own virtual port is entry 0, then the server's MIDI inputs
+    // in the server's order, which jack_lsp shows as well.
+    int entryOf(const QString& port) const {
+        const int i = jack->ports().filter(QRegularExpression(":input$")).indexOf(port);
+        return i < 0 ? -1 : i + 1;
+    }
 
 private slots:
     void initTestCase() {
@@ -220,6 +228,71 @@ private slots:
         QVERIFY(QFileInfo(app.settingsPath()).isDir());
         QVERIFY(inside.open(QIODevice::ReadOnly));
         QCOMPARE(inside.readAll(), QByteArray("mine"));
+    }
+
+    // The chosen device goes away while the window is open (a receiver that ends): the next press
+    // shows the box and sends nothing; once it is back, the next press reaches it by its name,
+    // with no other step.
+    void deviceGoneAndBack() {
+        QVERIFY(jack->startReceiver("receiverD"));
+        AppUnderTest app(*x, jack->environment(), jack.get());
+        app.writeSettings(
+            "[MIDI I/O]\nMIDIOutIDX=" + QByteArray::number(entryOf("receiverD:input")) + "\n");
+        if (!app.start()) // the diagnosis only on failure: it attaches gdb
+            QFAIL(app.diagnosis().constData());
+        QVERIFY(jack->waitForConnection("dodoraz:output", "receiverD:input"));
+        QVERIFY(app.pressSend("1"));
+        QCOMPARE(jack->waitForMessages(1, "receiverD").size(), std::size_t(1));
+
+        const std::size_t atA = jack->received("receiverA").size();
+        QVERIFY(jack->stopReceiver("receiverD"));
+        for (int attempt = 0; attempt < 2; ++attempt) { // also while it stays away
+            QVERIFY(app.pressSend("1"));
+            const QString box = app.waitForBox();
+            QVERIFY(!box.isEmpty());
+            QVERIFY(app.dismissBox(box));
+        }
+
+        QVERIFY(jack->startReceiver("receiverD"));
+        QVERIFY(app.pressSend("1"));
+        const auto got = jack->waitForMessages(1, "receiverD");
+        QCOMPARE(got.size(), std::size_t(1));
+        QCOMPARE(got[0], bytesOf(TDeviceSettings{}));
+        QVERIFY(x->waitForWindow(AppUnderTest::BoxTitle, 300).isEmpty());
+        QCOMPARE(jack->received("receiverA").size(), atA);
+        QVERIFY(app.requestClose());
+        QVERIFY(app.finishedCleanly());
+        QVERIFY(jack->stopReceiver("receiverD"));
+    }
+
+    // A client that leaves shifts the numbers of the ports after it; an entry picked afterwards
+    // still opens the port it shows, not the one that now has its number.
+    void numbersShiftAfterAClientLeft() {
+        for (const char* r : {"receiverE", "receiverF", "receiverG"})
+            QVERIFY(jack->startReceiver(r));
+        const int entryG = entryOf("receiverG:input");
+        QCOMPARE(entryOf("receiverF:input"), entryG - 1);
+        QVERIFY(entryOf("receiverE:input") < entryG - 1);
+        AppUnderTest app(*x, jack->environment(), jack.get());
+        app.writeSettings("[MIDI I/O]\nMIDIOutIDX=" + QByteArray::number(entryG) + "\n");
+        if (!app.start()) // the diagnosis only on failure: it attaches gdb
+            QFAIL(app.diagnosis().constData());
+        QVERIFY(jack->waitForConnection("dodoraz:output", "receiverG:input"));
+
+        QVERIFY(jack->stopReceiver("receiverE"));
+        QVERIFY(app.keys({"Up"})); // the entry of receiverF, whose number now names receiverG
+        QVERIFY(jack->waitForConnection("dodoraz:output", "receiverF:input"));
+        QVERIFY(app.pressSend("1"));
+        const auto got = jack->waitForMessages(1, "receiverF");
+        QCOMPARE(got.size(), std::size_t(1));
+        QCOMPARE(got[0], bytesOf(TDeviceSettings{}));
+        QTest::qWait(300);
+        QCOMPARE(jack->received("receiverG").size(), std::size_t(0));
+        QVERIFY(app.requestClose());
+        QVERIFY(app.finishedCleanly());
+        QVERIFY(app.readSettings().contains("MIDIOutIDX=" + QByteArray::number(entryG - 1)));
+        for (const char* r : {"receiverF", "receiverG"})
+            QVERIFY(jack->stopReceiver(r));
     }
 
     void cleanupTestCase() {

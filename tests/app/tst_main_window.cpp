@@ -748,6 +748,56 @@ private slots:
         }
     }
 
+    // The chosen device is unplugged while the window is open: the next press shows the box that
+    // names it and sends nothing, also while it stays away; once it is back, perhaps under other
+    // sequencer numbers, the next press finds it by name and sends to it, with no other step.
+    void sendAfterDeviceCameBack_data() {
+        QTest::addColumn<std::string>("backAs");
+        QTest::addColumn<int>("entryAfter");
+        QTest::newRow("same name") << std::string("Interface C 24:0") << 4;
+        QTest::newRow("other sequencer numbers") << std::string("Interface C 28:0") << 4;
+    }
+
+    void sendAfterDeviceCameBack() {
+        QFETCH(std::string, backAs);
+        QFETCH(int, entryAfter);
+        sys.devices = {"Synth A 20:0", "Other 21:0", "Interface C 24:0"};
+        writeIni("[MIDI I/O]\nMIDIOutIDX=3\n");
+        auto w = makeWindow();
+        QCOMPARE(sys.lastOpenDevice(), std::string("2"));
+
+        sys.unplug("Interface C 24:0");
+        const QString gone = "The MIDI output port \"Interface C 24:0\" is no longer there";
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            press(*w);
+            QCOMPARE(sys.inFlightCount(), std::size_t(0));
+            QCOMPARE(errors, QStringList{gone});
+            QCOMPARE(w->SendBtn->text(), QString("Send Configuration!"));
+            errors.clear();
+        }
+
+        // Another device came meanwhile, where the stored entry's number now points.
+        sys.devices.push_back("New D 22:0");
+        sys.devices.push_back(backAs);
+        const std::size_t mark = sys.log.size();
+        press(*w);
+        QVERIFY(errors.isEmpty());
+        QCOMPARE(sys.inFlightCount(), std::size_t(1));
+        QCOMPARE(since(sys.log, mark).back(), std::string("beep"));
+        QCOMPARE(sys.lastOpenDevice(), std::string("3"));
+        QCOMPARE(w->MIDIOutCombo->currentIndex(), entryAfter);
+        QCOMPARE(w->MIDIOutCombo->currentText(), QString::fromStdString(backAs));
+
+        // A pick in the meantime replaces the wish: the port that went away is not sought again.
+        sys.unplug(backAs);
+        press(*w);
+        errors.clear();
+        w->MIDIOutCombo->setCurrentIndex(1);
+        w->MIDIOutComboChange();
+        QVERIFY(errors.isEmpty());
+        QCOMPARE(sys.lastOpenDevice(), std::string("0"));
+    }
+
     // Picking the entry that is already chosen: nothing while its port is fine; after the
     // service went away, the pick reopens it.
     void pickingTheSameEntry() {

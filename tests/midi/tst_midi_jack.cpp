@@ -133,6 +133,74 @@ private slots:
         QVERIFY(sys.close(handle).isOk());
     }
 
+    // A port list with no entry chosen asks for device -2: the service says so in words a user
+    // understands.
+    void noEntryChosen() {
+        QVERIFY(jack);
+        RtMidiSystem sys("dodoraz-e2e", RtMidiSystem::Service::Jack);
+        TMidiOutput out(sys);
+        VectorPortList list;
+        ListPorts(out, list);
+        QString text;
+        try {
+            SwitchPort(out, -1);
+        } catch (const EmidioutputError& e) {
+            text = QString::fromStdString(e.message());
+        }
+        QCOMPARE(text, QString("No MIDI output port is chosen"));
+        QVERIFY(!out.IsOpen());
+    }
+
+    // Device numbers name the ports they named when the list was taken: a client that leaves
+    // meanwhile shifts nothing, its own entry no longer opens, and a port whose receiver leaves
+    // while it is open stops sending and names the port.
+    void portsGoneAfterListing() {
+        QVERIFY(jack);
+        QVERIFY(jack->startReceiver("early"));
+        QVERIFY(jack->startReceiver("late"));
+        RtMidiSystem sys("dodoraz-e2e", RtMidiSystem::Service::Jack);
+        TMidiOutput out(sys);
+        VectorPortList list;
+        ListPorts(out, list);
+        const auto entryOf = [&](const char* port) {
+            const auto it = std::find(list.entries.begin(), list.entries.end(), port);
+            return it == list.entries.end() ? -1 : static_cast<int>(it - list.entries.begin());
+        };
+        // The one that leaves stands before the other, so that the numbers after it shift.
+        const bool earlyFirst = entryOf("early:input") < entryOf("late:input");
+        const QString leaving = earlyFirst ? "early" : "late";
+        const QString staying = earlyFirst ? "late" : "early";
+        const int leavingEntry = entryOf(qPrintable(leaving + ":input"));
+        const int stayingEntry = entryOf(qPrintable(staying + ":input"));
+        QVERIFY(leavingEntry > 0 && stayingEntry > leavingEntry);
+        QVERIFY(jack->stopReceiver(leaving));
+
+        SwitchPort(out, stayingEntry);
+        QVERIFY(out.IsOpen());
+        QCOMPARE(out.ProductName(), (staying + ":input").toStdString());
+        QVERIFY(jack->waitForConnection("dodoraz-e2e:output", staying + ":input"));
+        send(out);
+        const Messages got = jack->waitForMessages(1, staying);
+        QCOMPARE(got.size(), std::size_t(1));
+        QCOMPARE(got[0], expected);
+
+        SwitchPort(out, leavingEntry);
+        QVERIFY(!out.IsOpen());
+
+        SwitchPort(out, stayingEntry);
+        QVERIFY(jack->waitForConnection("dodoraz-e2e:output", staying + ":input"));
+        QVERIFY(jack->stopReceiver(staying));
+        QString text;
+        try {
+            send(out);
+        } catch (const EmidioutputError& e) {
+            text = QString::fromStdString(e.message());
+        }
+        QCOMPARE(text, "The MIDI output port \"" + staying + ":input\" is no longer there");
+        QVERIFY(out.PortLost());
+        QVERIFY(out.Close()); // a lost port closes without asking the service
+    }
+
     // The server dies under an open port: the next send fails with a clear text, nothing hangs,
     // and once the server is back, switching to the port again works.
     void serverKilledAndBack() {

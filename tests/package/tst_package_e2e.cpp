@@ -1,5 +1,6 @@
 #include "config/ConfigMessage.h"
 #include "settings/SettingsFile.h"
+#include "support/Backtrace.h"
 #include "support/JackServer.h"
 #include "support/ThrowawayUser.h"
 #include "support/XServer.h"
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -121,8 +123,11 @@ class TestPackageEndToEnd : public QObject {
         return x->waitForWindow(MainTitle);
     }
 
-    // For a failure's message: how the program stands and the names of the windows on screen.
+    // For a failure only (it attaches gdb): how the program stands, the names of the windows on
+    // screen and what the program printed, whole on stderr, and where each of its threads stands
+    // while it runs. Returns the first line for the failure's message.
     QByteArray diagnosis(Program& window) const {
+        window.process.waitForFinished(200); // a program that has ended is reaped: its exit is known
         QString text = QStringLiteral("program state %1, exit %2; windows:")
                            .arg(window.process.state())
                            .arg(window.process.exitCode());
@@ -132,7 +137,17 @@ class TestPackageEndToEnd : public QObject {
         for (const QString& id : ids.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             text += QStringLiteral(" \"") + x->xdotool({QStringLiteral("getwindowname"), id}).out +
                     QLatin1Char('"');
-        return text.toLocal8Bit() + ' ' + window.process.readAllStandardError();
+        const QByteArray summary = text.toLocal8Bit();
+        QByteArray details = "==== " + summary + "\n==== its stdout:\n" +
+                             window.process.readAllStandardOutput() + "\n==== its stderr:\n" +
+                             window.process.readAllStandardError() + "\n";
+        if (window.process.state() == QProcess::Running)
+            details += Backtrace(window.process.processId(), QStringLiteral("zavezudoz"));
+        if (jack)
+            details += jack->diagnosis();
+        std::fwrite(details.constData(), 1, static_cast<std::size_t>(details.size()), stderr);
+        std::fflush(stderr);
+        return summary + " (details on stderr)";
     }
 
     // The window manager's close request; true once the program has ended cleanly. A program
@@ -340,7 +355,8 @@ private slots:
         {
             Program window;
             const QString id = startWindow(window);
-            QVERIFY2(!id.isEmpty(), diagnosis(window).constData());
+            if (id.isEmpty())
+                QFAIL(diagnosis(window).constData());
             // The menu entry's StartupWMClass names this window's class (WM_CLASS: instance,
             // class).
             const XServer::Result wmClass = x->run(
@@ -376,7 +392,8 @@ private slots:
                 x->xdotool({QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("End")})
                     .exitCode,
                 0);
-            QVERIFY2(closeWindow(window, id), diagnosis(window).constData());
+            if (!closeWindow(window, id))
+                QFAIL(diagnosis(window).constData());
         }
         // The values went to the user's own copy, owned by the user; nothing beside the program.
         const QByteArray stored = readAll(userSettings());
@@ -390,8 +407,10 @@ private slots:
         {
             Program window;
             const QString id = startWindow(window);
-            QVERIFY2(!id.isEmpty(), diagnosis(window).constData());
-            QVERIFY2(closeWindow(window, id), diagnosis(window).constData());
+            if (id.isEmpty())
+                QFAIL(diagnosis(window).constData());
+            if (!closeWindow(window, id))
+                QFAIL(diagnosis(window).constData());
         }
         QCOMPARE(readAll(userSettings()), stored);
 

@@ -2,6 +2,7 @@
 
 #include "midi/MidiSystem.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -61,6 +62,17 @@ public:
 
     bool isLost(Handle handle) override { return lostPorts.count(handle) != 0; }
 
+    // A device goes away (unplugged): it leaves the list, and the next send on a port open on it
+    // fails as the service's does, naming it, and leaves the port lost.
+    void unplug(const std::string& name) {
+        const auto it = std::find(devices.begin(), devices.end(), name);
+        const int device = static_cast<int>(it - devices.begin());
+        for (const auto& [handle, open] : openPorts)
+            if (open == device)
+                unplugged[handle] = name;
+        devices.erase(it);
+    }
+
     MidiStatus close(Handle handle) override {
         if (lostPorts.erase(handle) != 0) {
             log.push_back("close lost");
@@ -79,6 +91,14 @@ public:
         log.push_back("send " + std::to_string(openPorts.count(handle) ? openPorts[handle] : -99));
         if (!openPorts.count(handle))
             return MidiStatus::failed("Invalid handle");
+        if (const auto gone = unplugged.find(handle); gone != unplugged.end()) {
+            const std::string text =
+                "The MIDI output port \"" + gone->second + "\" is no longer there";
+            openPorts.erase(handle);
+            lostPorts.insert(handle);
+            unplugged.erase(gone);
+            return MidiStatus::failed(text);
+        }
         if (refuseSend)
             return MidiStatus::failed(refusalText);
         inFlight.push_back({bytes, std::move(done)});
@@ -122,5 +142,6 @@ private:
         Done done;
     };
     std::vector<Pending> inFlight;
+    std::map<Handle, std::string> unplugged; // open ports whose device went away
     Handle nextHandle = 1;
 };

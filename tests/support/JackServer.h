@@ -105,6 +105,35 @@ public:
         return started && waitForPort(client + QStringLiteral(":input"));
     }
 
+    // Ends one receiver as a program that quits does (SIGINT), and waits until its port is gone
+    // from the server.
+    bool stopReceiver(const QString& client) {
+        const auto it = receivers_.find(client);
+        if (it == receivers_.end())
+            return false;
+        QProcess& p = it->second->process;
+        ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+        bool ended = p.waitForFinished(10000);
+        if (!ended) {
+            std::fprintf(stderr, "jack_midi_dump %s did not end within 10 s of SIGINT\n%s\n",
+                         qPrintable(client), Backtrace(p.processId(), client).constData());
+            p.kill();
+            p.waitForFinished(5000);
+        }
+        receivers_.erase(it);
+        const QString port = client + QStringLiteral(":input");
+        const QDeadlineTimer deadline(10000);
+        while (ports().contains(port)) {
+            if (deadline.hasExpired()) {
+                std::fprintf(stderr, "JACK port %s stayed after its client ended\n",
+                             qPrintable(port));
+                return false;
+            }
+            QThread::msleep(50);
+        }
+        return ended;
+    }
+
     QStringList ports() const {
         return QString::fromLocal8Bit(run(QStringLiteral("jack_lsp"), {}))
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
