@@ -100,6 +100,7 @@ TMainUnit::~TMainUnit() {
 void TMainUnit::buildControls() {
     setObjectName(QStringLiteral("MainUnit"));
     setWindowTitle(QStringLiteral("zerlan Settings utility"));
+    setWindowIconText(ApplicationTitle()); // the name taskbars show (_NET_WM_ICON_NAME)
     setWindowIcon(AppIcon());
     setFixedSize(ClientWidth, ClientHeight);
     setFont(pixelFont("Tahoma", 12));
@@ -260,16 +261,21 @@ void TMainUnit::SRBarChange(QSlider* sender) {
 }
 
 void TMainUnit::StoreINI() {
-    WriteSettings(services_.settingsPath(), CurrentSettings());
+    TDeviceSettings settings = CurrentSettings();
+    // A list that could not be built (no MIDI service all along) chose nothing: the file keeps
+    // its port.
+    if (MIDIOutCombo->count() == 0)
+        settings.PortIndex = storedPortEntry_;
+    WriteSettings(services_.settingsPath(), settings);
 }
 
 void TMainUnit::ReadINI() {
-    const TDeviceSettings s = ReadSettings(services_.settingsPath());
+    const TDeviceSettings s = ControlValues(ReadSettings(services_.settingsPath()));
     MIDIOutCombo->SelectEntry(s.PortIndex);
     // Kept for a list that could not be built now (no MIDI service yet).
     storedPortEntry_ = s.PortIndex;
     ModeCBox->selectEntry(s.ScanMatrixType);
-    SRBar->setValue(std::clamp(s.Scanrate, 0, MaxScanrate)); // refreshes the text when it moves
+    SRBar->setValue(s.Scanrate); // refreshes the text when it moves
     selectOrNone(RCBox, s.ResponseCurve);
     selectOrNone(MCBox, s.MidiChannel);
     selectOrNone(P1Box, s.Pot1Controller);

@@ -36,8 +36,10 @@ public:
 
 PortComboBox::PortComboBox(QWidget* parent)
     : QComboBox(parent) {
-    setItemDelegate(new FixedRowDelegate(this));
+    // First: the opened list takes its scroll bar policy from the style in force when its view
+    // is made, and the delegate makes it.
     DropDownList::attach(this);
+    setItemDelegate(new FixedRowDelegate(this));
     connect(this, &QComboBox::currentIndexChanged, this, [this] {
         if (!fromCode_)
             emit selectionChangedByUser();

@@ -3,7 +3,9 @@
 #include "cli/CliRequest.h"
 #include "cli/FileError.h"
 #include "settings/FileDescriptor.h"
+#include "settings/SettingsLocation.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -32,6 +34,26 @@ fs::path resolved(fs::path path) {
     const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
     const fs::path folder = fs::weakly_canonical(parent, ec);
     return ec ? path.lexically_normal() : (folder / path.filename()).lexically_normal();
+}
+
+bool sameFolder(const fs::path& a, const fs::path& b) {
+    struct stat x {
+    }, y{};
+    if (::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0)
+        return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+    std::error_code ec;
+    return fs::weakly_canonical(a, ec).lexically_normal() ==
+           fs::weakly_canonical(b, ec).lexically_normal();
+}
+
+// True when the lookup would find `path` in one of `folders`: the settings file's name in any
+// letter case, in one of them by any path.
+bool foundAsSettings(const fs::path& path, const std::vector<fs::path>& folders) {
+    if (!IsSettingsFileName(path.filename().string()))
+        return false;
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    return std::any_of(folders.begin(), folders.end(),
+                       [&](const fs::path& f) { return sameFolder(folder, f); });
 }
 
 } // namespace
@@ -71,11 +93,18 @@ bool SameFile(const fs::path& target, const fs::path& settings) {
 }
 
 void WriteExport(const fs::path& target, const std::vector<fs::path>& settings,
-                 const std::string& bytes) {
+                 const std::vector<fs::path>& settingsFolders, const std::string& bytes) {
     for (const fs::path& file : settings)
         if (SameFile(target, file))
             throw UsageError("will not write " + target.string() + ": it is the settings file " +
                              file.string() + ", which dodoraz never writes");
+    // A new file under a name the lookup takes, in any letter case, would be read as the
+    // settings file from then on: by its own name and by the one its links lead to.
+    if (foundAsSettings(target, settingsFolders) ||
+        foundAsSettings(resolved(target), settingsFolders))
+        throw UsageError("will not write " + target.string() +
+                         ": the window would take it for its settings file, which dodoraz "
+                         "never writes");
     const std::string name = "cannot write " + target.string() + ": ";
     FileDescriptor fd(
         ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666));

@@ -16,7 +16,10 @@ void CheckSettingsFile(const std::filesystem::path& path, bool named);
 bool SameFile(const std::filesystem::path& target, const std::filesystem::path& settings);
 
 // Writes the bytes to `target`, replacing what it held, without waiting on a FIFO that nobody
-// reads. Refuses any of the settings files (UsageError); raises FileError with the path and the
-// system's reason.
+// reads. Refuses any of the settings files, and any name that the settings lookup would take in
+// one of `settingsFolders`, in any letter case (UsageError); raises FileError with the path and
+// the system's reason.
 void WriteExport(const std::filesystem::path& target,
-                 const std::vector<std::filesystem::path>& settings, const std::string& bytes);
+                 const std::vector<std::filesystem::path>& settings,
+                 const std::vector<std::filesystem::path>& settingsFolders,
+                 const std::string& bytes);

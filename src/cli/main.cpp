@@ -33,8 +33,13 @@ SettingsLocation locationFor(const CliRequest& request) {
     return location;
 }
 
+// What the window would take from the file, with the command line's values in their place.
+TDeviceSettings settingsFrom(const SettingsLocation& location, const CliRequest& request) {
+    return ApplyOverrides(ControlValues(ReadSettings(location)), request);
+}
+
 TDeviceSettings settingsFor(const CliRequest& request) {
-    return ApplyOverrides(ReadSettings(locationFor(request)), request);
+    return settingsFrom(locationFor(request), request);
 }
 
 std::string hex(const ConfigMessage& message) {
@@ -70,7 +75,7 @@ int ports() {
 
 int show(const CliRequest& request) {
     const std::filesystem::path file = locationFor(request).read;
-    const TDeviceSettings settings = ApplyOverrides(ReadSettings(file), request);
+    const TDeviceSettings settings = settingsFrom(file, request);
     std::cout << hex(BuildConfigMessage(settings)) << '\n'
               << ScanTimingText(settings.Scanrate) << '\n'
               << "settings file: " << file.string()
@@ -85,7 +90,8 @@ int exportSyx(const CliRequest& request) {
     std::vector<std::filesystem::path> settingsFiles{window.read, window.write};
     if (request.settings)
         settingsFiles.push_back(*request.settings);
-    WriteExport(request.exportFile, settingsFiles, std::string(message.begin(), message.end()));
+    WriteExport(request.exportFile, settingsFiles, SettingsFolders(),
+                std::string(message.begin(), message.end()));
     return Done;
 }
 

@@ -20,6 +20,12 @@ struct TDeviceSettings {
 // Highest slider position; the value sent for the scan rate runs opposite to the slider.
 inline constexpr std::int32_t MaxScanrate = 16383;
 
+// Entries of the window's fixed lists.
+inline constexpr std::int32_t ModeEntryCount = 3;
+inline constexpr std::int32_t CurveEntryCount = 9;
+inline constexpr std::int32_t ChannelEntryCount = 16;
+inline constexpr std::int32_t ControllerEntryCount = 128;
+
 // The 14-bit value the message carries for a slider position (0..16383).
 constexpr std::int32_t ScanPeriodValue(std::int32_t scanrate) {
     return MaxScanrate - scanrate;

@@ -150,8 +150,11 @@ Outcome replace(const fs::path& target, const fs::path& dir, const std::vector<i
 
 bool writeInPlace(const fs::path& target, const std::vector<iovec>& v, std::size_t size,
                   const struct stat& old) {
-    FileDescriptor fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!fd.valid())
+    // Without waiting, should a FIFO have taken the file's place since it was looked at.
+    FileDescriptor fd(
+        ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
+    struct stat now {};
+    if (!fd.valid() || ::fstat(fd.get(), &now) != 0 || !S_ISREG(now.st_mode))
         return false;
     // Room for a longer content first, so that a full disk fails before anything changes.
     if (static_cast<off_t>(size) > old.st_size) {

@@ -76,11 +76,11 @@ struct Bytes {
     std::size_t size = 0;
 };
 
-// Reads the whole file into one buffer; nothing when it cannot be read. `exists` tells whether
-// there is one.
+// Reads the whole file into one buffer; nothing when it cannot be read or is no regular file.
+// `exists` tells whether there is one. Opened without waiting: a FIFO would wait for a writer.
 std::optional<Bytes> readAll(const fs::path& path, bool& exists) {
     exists = false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         exists = errno != ENOENT;
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include "settings/IniFile.h"
 #include "settings/IniValue.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <sys/stat.h>
@@ -46,6 +47,21 @@ TDeviceSettings ReadSettings(const SettingsLocation& location) {
         settings.*key.field =
             IniValueToInt(ini.ReadString(key.section, key.name), defaults.*key.field);
     return settings;
+}
+
+TDeviceSettings ControlValues(const TDeviceSettings& stored) {
+    const auto entry = [](std::int32_t value, std::int32_t count) {
+        return value >= 0 && value < count ? value : -1;
+    };
+    TDeviceSettings s = stored;
+    s.ScanMatrixType = entry(stored.ScanMatrixType, ModeEntryCount);
+    s.Scanrate = std::clamp(stored.Scanrate, 0, MaxScanrate);
+    s.ResponseCurve = entry(stored.ResponseCurve, CurveEntryCount);
+    s.MidiChannel = entry(stored.MidiChannel, ChannelEntryCount);
+    s.Pot1Controller = entry(stored.Pot1Controller, ControllerEntryCount);
+    s.Pot2Controller = entry(stored.Pot2Controller, ControllerEntryCount);
+    s.Pot3Controller = entry(stored.Pot3Controller, ControllerEntryCount);
+    return s;
 }
 
 void WriteSettings(const SettingsLocation& location, const TDeviceSettings& settings) {

@@ -7,6 +7,12 @@
 // does not convert. Never fails and never touches the file.
 TDeviceSettings ReadSettings(const SettingsLocation& location);
 
+// The values as the window's controls take them from the file, for the window and the command
+// line alike: a number that names no entry of its list gives -1 (mode 0..2, curve 0..8, channel
+// 0..15, pot controllers 0..127), the scan rate is clamped to the slider's 0..16383, and the port
+// entry stays as read (the port list decides).
+TDeviceSettings ControlValues(const TDeviceSettings& stored);
+
 // Writes the eight keys into the file written, changing nothing else in it; all of them or none.
 // A new per-user copy starts from the content of the file read, in a folder made as needed (mode
 // 0700). Raises EIniFileException "Unable to write to <path of the file written>".

@@ -88,7 +88,33 @@ fs::path UserSettingsFolder() {
     return fs::path(home.empty() ? "/" : home) / ".config" / "zavezudoz";
 }
 
-SettingsLocation LocateSettings(const fs::path& executableFolder, const fs::path& userFolder) {
+std::vector<fs::path> SystemSettingsFolders() {
+    const char* env = std::getenv("XDG_CONFIG_DIRS");
+    const std::string_view dirs = env && env[0] != '\0' ? env : "/etc/xdg";
+    std::vector<fs::path> folders;
+    for (std::size_t start = 0; start <= dirs.size();) {
+        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+        const std::string_view dir = dirs.substr(start, end - start);
+        if (dir.starts_with('/')) // relative ones are ignored, as the XDG rules say
+            folders.push_back(fs::path(dir) / "zavezudoz");
+        start = end + 1;
+    }
+    return folders;
+}
+
+std::vector<fs::path> SettingsFolders() {
+    std::vector<fs::path> folders{executablePath().parent_path(), UserSettingsFolder()};
+    for (fs::path& folder : SystemSettingsFolders())
+        folders.push_back(std::move(folder));
+    return folders;
+}
+
+bool IsSettingsFileName(std::string_view name) {
+    return sameNameIgnoringCase(name, FileName);
+}
+
+SettingsLocation LocateSettings(const fs::path& executableFolder, const fs::path& userFolder,
+                                const std::vector<fs::path>& systemFolders) {
     const fs::path beside = fileIn(executableFolder);
     // The user's own install: a read-only file there still fails the write, as it always did.
     if ((present(beside) && mayWrite(beside)) || mayWrite(executableFolder))
@@ -96,9 +122,14 @@ SettingsLocation LocateSettings(const fs::path& executableFolder, const fs::path
     const fs::path own = fileIn(userFolder);
     if (present(own))
         return {own};
+    if (!present(beside))
+        for (const fs::path& folder : systemFolders)
+            if (const fs::path defaults = fileIn(folder); present(defaults))
+                return {defaults, own};
     return {beside, own};
 }
 
 SettingsLocation LocateSettings() {
-    return LocateSettings(executablePath().parent_path(), UserSettingsFolder());
+    return LocateSettings(executablePath().parent_path(), UserSettingsFolder(),
+                          SystemSettingsFolders());
 }

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // Where the settings are read and where they are written. The two differ only for a first write
 // of the per-user copy, which starts from the content of the file read.
@@ -25,14 +27,27 @@ struct SettingsLocation {
 // "zavezudoz.INI" beside the running executable (not in the current directory) when this user may
 // write it there: the file is writable, or its folder is. Otherwise the per-user copy
 // `${XDG_CONFIG_HOME:-$HOME/.config}/zavezudoz/zavezudoz.INI`, read in preference once it exists;
-// until then the file beside the executable is read and the first write starts from it. In each
-// folder a file whose name differs only in letter case stands in for a missing exact name.
-// Worked out afresh at every call.
+// until then the file beside the executable is read and the first write starts from it, or, with
+// no file beside the executable, the first administrator's file of SystemSettingsFolders() there
+// is. In each folder a file whose name differs only in letter case stands in for a missing exact
+// name. Worked out afresh at every call.
 SettingsLocation LocateSettings();
 
 // The same rules for the given folders.
 SettingsLocation LocateSettings(const std::filesystem::path& executableFolder,
-                                const std::filesystem::path& userFolder);
+                                const std::filesystem::path& userFolder,
+                                const std::vector<std::filesystem::path>& systemFolders = {});
+
+// The administrators' folders: `zavezudoz` in each folder of `$XDG_CONFIG_DIRS`, in its order
+// (colon-separated, relative folders ignored; /etc/xdg when unset or empty).
+std::vector<std::filesystem::path> SystemSettingsFolders();
+
+// Every folder the lookup looks into: beside the executable, the per-user folder, then the
+// administrators' folders.
+std::vector<std::filesystem::path> SettingsFolders();
+
+// True for the settings file's name in any ASCII letter case, as the lookup takes it.
+bool IsSettingsFileName(std::string_view name);
 
 // The per-user folder: `${XDG_CONFIG_HOME:-$HOME/.config}/zavezudoz` (a relative XDG_CONFIG_HOME
 // is ignored, as the XDG base directory rules say; without HOME, the account's home folder).

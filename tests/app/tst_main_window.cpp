@@ -14,10 +14,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,10 +27,17 @@
 #include <QWheelEvent>
 #include <QtTest/qtestspontaneevent.h>
 #include <algorithm>
+#include <condition_variable>
+#include <fcntl.h>
 #include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using Log = std::vector<std::string>;
 Q_DECLARE_METATYPE(std::vector<std::string>)
+Q_DECLARE_METATYPE(TDeviceSettings)
 
 namespace {
 
@@ -43,6 +52,59 @@ QStringList entries(const QComboBox* box) {
         list << box->itemText(i);
     return list;
 }
+
+// The bytes as `dodoraz show` prints them: two hexadecimal digits each, one blank between.
+QString hex(const std::vector<std::uint8_t>& bytes) {
+    QStringList text;
+    for (std::uint8_t b : bytes)
+        text << QString::asprintf("%02X", b);
+    return text.join(' ');
+}
+
+// Stands by a FIFO: a reader that still waits in open() for a writer after `ms` gets one (opened
+// and closed again, as often as needed until stop()), so that the test goes on and can tell.
+class WriterAfter {
+public:
+    WriterAfter(const QString& fifo, int ms)
+        : path_(QFile::encodeName(fifo))
+        , thread_([this, ms] { run(ms); }) {}
+    ~WriterAfter() { stop(); }
+
+    // True when some reader had to be given a writer.
+    bool stop() {
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+        return gaveWriter_;
+    }
+
+private:
+    void run(int ms) {
+        std::unique_lock lock(mutex_);
+        if (wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return done_; }))
+            return;
+        while (!done_) {
+            // Opens only while a reader has the FIFO open or waits in open() for a writer.
+            const int fd = ::open(path_.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                gaveWriter_ = true;
+                ::close(fd);
+            }
+            wake_.wait_for(lock, std::chrono::milliseconds(20), [this] { return done_; });
+        }
+    }
+
+    QByteArray path_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    bool gaveWriter_ = false;
+    std::thread thread_;
+};
 
 } // namespace
 
@@ -100,6 +162,7 @@ private slots:
         iniPath = dir.filePath("zavezudoz.INI");
         QFile::setPermissions(iniPath, QFile::ReadOwner | QFile::WriteOwner);
         QFile::remove(iniPath);
+        QDir().rmdir(iniPath);
         errors.clear();
         SetDecimalSymbol(".");
     }
@@ -135,6 +198,8 @@ private slots:
         QCOMPARE(w->Timer1->interval(), 300);
         QCOMPARE(w->SendBtn->focusPolicy(), Qt::NoFocus);
         QCOMPARE(ApplicationTitle(), QString("dodoraz - Configuration Utility"));
+        // The name taskbars and window lists show for it.
+        QCOMPARE(w->windowIconText(), QString("dodoraz - Configuration Utility"));
     }
 
     void controlPlaces_data() {
@@ -305,6 +370,146 @@ private slots:
         QVERIFY(readIni().contains("MIDI Channel=-1\n"));
     }
 
+    // Something other than a regular file in the settings file's place: the window shows at
+    // once with the defaults (nothing waits for a FIFO's writer), and the close is refused as
+    // for any file that cannot be written, the window staying open.
+    void settingsFileNotRegular_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("device, through a link") << "device";
+        QTest::newRow("folder") << "folder";
+    }
+    void settingsFileNotRegular() {
+        QFETCH(QString, kind);
+        const QByteArray path = QFile::encodeName(iniPath);
+        if (kind == "fifo")
+            QVERIFY(::mkfifo(path.constData(), 0600) == 0);
+        else if (kind == "device")
+            QVERIFY(QFile::link("/dev/null", iniPath));
+        else
+            QVERIFY(QDir().mkdir(iniPath));
+        struct Remove {
+            QString path;
+            ~Remove() {
+                QFile::remove(path);
+                QDir().rmdir(path);
+            }
+        } remove{iniPath};
+        WriterAfter writer(iniPath, 5000);
+        auto w = makeWindow();
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->CurrentSettings(), TDeviceSettings{});
+        QCOMPARE(w->SRLabel->text(), QString("7000.80 uS / 142.84 Hz"));
+        QCOMPARE(errors, QStringList());
+        QVERIFY(!w->close());
+        QVERIFY(w->isVisible());
+        QCOMPARE(errors, QStringList{"Unable to write to " + iniPath});
+        QVERIFY2(!writer.stop(), "the window waited for a writer of the FIFO");
+        struct stat st {};
+        QVERIFY(::stat(path.constData(), &st) == 0);
+        QVERIFY(kind == "fifo"     ? S_ISFIFO(st.st_mode)
+                : kind == "device" ? S_ISCHR(st.st_mode)
+                                   : S_ISDIR(st.st_mode));
+    }
+
+    // The window and `dodoraz show` take the same values from a file: a stored number that names
+    // no entry of its list leaves that list empty and sends 0x7F, the scan rate is clamped to the
+    // slider's range.
+    void windowAndCommandLineSendTheSame_data() {
+        QTest::addColumn<QByteArray>("settings"); // the [Settings] section's lines
+        QTest::addColumn<TDeviceSettings>("shown");
+        QTest::newRow("in the lists")
+            << QByteArray("Scanmatrix Type=2\nScanrate=11103\nResponse Curve=5\nMIDI Channel=3\n"
+                          "Pot1 Controller=20\nPot2 Controller=21\nPot3 Controller=22\n")
+            << TDeviceSettings{1, 2, 11103, 5, 3, 20, 21, 22};
+        QTest::newRow("the lists' last entries")
+            << QByteArray("Scanmatrix Type=2\nScanrate=16383\nResponse Curve=8\nMIDI Channel=15\n"
+                          "Pot1 Controller=127\nPot2 Controller=127\nPot3 Controller=127\n")
+            << TDeviceSettings{1, 2, 16383, 8, 15, 127, 127, 127};
+        QTest::newRow("one past the lists' ends")
+            << QByteArray("Scanmatrix Type=3\nScanrate=16384\nResponse Curve=9\nMIDI Channel=16\n"
+                          "Pot1 Controller=128\nPot2 Controller=128\nPot3 Controller=128\n")
+            << TDeviceSettings{1, -1, 16383, -1, -1, -1, -1, -1};
+        // Seven bits of these would name an entry.
+        QTest::newRow("far past the ends")
+            << QByteArray("Scanmatrix Type=130\nScanrate=99999\nResponse Curve=137\n"
+                          "MIDI Channel=143\nPot1 Controller=255\nPot2 Controller=200\n"
+                          "Pot3 Controller=1000\n")
+            << TDeviceSettings{1, -1, 16383, -1, -1, -1, -1, -1};
+        QTest::newRow("negative")
+            << QByteArray("Scanmatrix Type=-1\nScanrate=-5\nResponse Curve=-2\nMIDI Channel=-16\n"
+                          "Pot1 Controller=-1\nPot2 Controller=-128\n"
+                          "Pot3 Controller=-2147483648\n")
+            << TDeviceSettings{1, -1, 0, -1, -1, -1, -1, -1};
+        QTest::newRow("hexadecimal")
+            << QByteArray("Scanmatrix Type=$1\nScanrate=x3FFF\nMIDI Channel=0x0F\n"
+                          "Pot1 Controller=$FFFFFFFF\nPot2 Controller=$7F\n")
+            << TDeviceSettings{1, 1, 16383, 0, 15, -1, 127, 9};
+        QTest::newRow("missing and unusable values")
+            << QByteArray("Scanmatrix Type=one\nMIDI Channel=\nPot1 Controller=7 8\n")
+            << TDeviceSettings{1, 0, 1, 0, 0, 7, 8, 9};
+    }
+    void windowAndCommandLineSendTheSame() {
+        QFETCH(QByteArray, settings);
+        QFETCH(TDeviceSettings, shown);
+        writeIni("[MIDI I/O]\nMIDIOutIDX=1\n[Settings]\n" + settings);
+        auto w = makeWindow();
+        QCOMPARE(w->CurrentSettings(), shown);
+        press(*w);
+        sys.completeAllFromServiceThread();
+        QCOMPARE(errors, QStringList());
+        QCOMPARE(sys.sent.size(), std::size_t(1));
+
+        QProcess cli;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LC_ALL", "C.UTF-8"); // the decimal point the window uses here
+        cli.setProcessEnvironment(env);
+        cli.start(DODORAZ_EXE, {"show", "--settings", iniPath});
+        if (!cli.waitForFinished(30000))
+            cli.kill();
+        QCOMPARE(cli.exitCode(), 0);
+        const QStringList lines = QString::fromUtf8(cli.readAllStandardOutput()).split('\n');
+        QCOMPARE(lines.value(0), hex(sys.sent[0]));
+        QCOMPARE(lines.value(1), w->SRLabel->text());
+    }
+
+    // Without any MIDI service the port list stays empty: the close keeps the stored port and
+    // writes the other values as always. A list that was built keeps what it chose.
+    void closeKeepsPortOfUnbuiltList_data() {
+        QTest::addColumn<bool>("service");
+        QTest::addColumn<QByteArray>("stored"); // the [MIDI I/O] section's lines
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("no service")
+            << false << QByteArray("MIDIOutIDX=2\n") << QByteArray("MIDIOutIDX=2\n");
+        QTest::newRow("no service, beyond any list")
+            << false << QByteArray("MIDIOutIDX=99\n") << QByteArray("MIDIOutIDX=99\n");
+        QTest::newRow("no service, none stored")
+            << false << QByteArray() << QByteArray("MIDIOutIDX=0\n");
+        QTest::newRow("service") << true << QByteArray("MIDIOutIDX=2\n")
+                                 << QByteArray("MIDIOutIDX=2\n");
+        QTest::newRow("service, beyond its list")
+            << true << QByteArray("MIDIOutIDX=99\n") << QByteArray("MIDIOutIDX=-1\n");
+    }
+    void closeKeepsPortOfUnbuiltList() {
+        QFETCH(bool, service);
+        QFETCH(QByteArray, stored);
+        QFETCH(QByteArray, written);
+        writeIni("[MIDI I/O]\n" + stored + "[Settings]\nScanrate=5\n");
+        if (!service)
+            sys.refuseDescribe = {-1};
+        auto w = makeWindow();
+        QCOMPARE(w->MIDIOutCombo->count(), service ? 4 : 0);
+        errors.clear();
+        w->SRBar->setValue(300);
+        w->MCBox->setCurrentIndex(9);
+        QVERIFY(w->close());
+        QCOMPARE(errors, QStringList());
+        QCOMPARE(readIni(), "[MIDI I/O]\n" + written +
+                                "[Settings]\nScanrate=300\nScanmatrix Type=0\nResponse Curve=0\n"
+                                "MIDI Channel=9\nPot1 Controller=7\nPot2 Controller=8\n"
+                                "Pot3 Controller=9\n");
+    }
+
     void showAtPositionZeroStillRefreshesText() {
         writeIni("[Settings]\nScanrate=0\n");
         auto w = makeWindow();
@@ -453,18 +658,26 @@ private slots:
     // box: only the port list asks for more, and its entries here are short.
     void openedListRows_data() {
         QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("devices"); // of the MIDI service: the port list has one more
         QTest::addColumn<int>("rows");
-        QTest::newRow("MIDIOutCombo") << "MIDIOutCombo" << 4;
-        QTest::newRow("ModeCBox") << "ModeCBox" << 3;
-        QTest::newRow("RCBox") << "RCBox" << 8;
-        QTest::newRow("MCBox") << "MCBox" << 8;
-        QTest::newRow("P1Box") << "P1Box" << 8;
-        QTest::newRow("P2Box") << "P2Box" << 8;
-        QTest::newRow("P3Box") << "P3Box" << 8;
+        QTest::newRow("MIDIOutCombo") << "MIDIOutCombo" << 3 << 4;
+        QTest::newRow("MIDIOutCombo, 8 entries") << "MIDIOutCombo" << 7 << 8;
+        QTest::newRow("MIDIOutCombo, 9 entries") << "MIDIOutCombo" << 8 << 8;
+        QTest::newRow("MIDIOutCombo, 21 entries") << "MIDIOutCombo" << 20 << 8;
+        QTest::newRow("ModeCBox") << "ModeCBox" << 3 << 3;
+        QTest::newRow("RCBox") << "RCBox" << 3 << 8;
+        QTest::newRow("MCBox") << "MCBox" << 3 << 8;
+        QTest::newRow("P1Box") << "P1Box" << 3 << 8;
+        QTest::newRow("P2Box") << "P2Box" << 3 << 8;
+        QTest::newRow("P3Box") << "P3Box" << 3 << 8;
     }
     void openedListRows() {
         QFETCH(QString, name);
+        QFETCH(int, devices);
         QFETCH(int, rows);
+        sys.devices.clear();
+        for (int i = 1; i <= devices; ++i)
+            sys.devices.push_back("Port " + std::to_string(i));
         auto w = makeWindow();
         const std::map<QString, QComboBox*> byName{{"MIDIOutCombo", w->MIDIOutCombo},
                                                    {"ModeCBox", w->ModeCBox},

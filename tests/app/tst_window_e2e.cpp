@@ -57,6 +57,11 @@ private slots:
         if (!app->start()) // the diagnosis only on failure: it attaches gdb
             QFAIL(app->diagnosis().constData());
         QCOMPARE(x->xdotool({"getwindowname", app->window}).out, AppUnderTest::MainTitle);
+        // The name taskbars and window lists show for it.
+        const XServer::Result icon = x->run("xprop", {"-id", app->window, "_NET_WM_ICON_NAME"});
+        QCOMPARE(icon.exitCode, 0);
+        QCOMPARE(icon.out,
+                 QString("_NET_WM_ICON_NAME(UTF8_STRING) = \"dodoraz - Configuration Utility\""));
     }
 
     // The icon's PNG pictures are read by the toolkit's own reader: asking every image format

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <map>
 #include <memory>
 #include <sys/stat.h>
 
@@ -41,9 +42,18 @@ class TestCliEndToEnd : public QObject {
     QString bareExe;
     QString bareIni;
 
+    // The server's environment, with the per-user and the administrators' settings folders in
+    // the test's folder.
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = jack->environment();
+        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        env.insert("XDG_CONFIG_DIRS", dir.filePath("admin"));
+        return env;
+    }
+
     Run run(const QStringList& args, QProcessEnvironment env = {}, const QString& program = {}) {
         QProcess p;
-        p.setProcessEnvironment(env.isEmpty() ? jack->environment() : env);
+        p.setProcessEnvironment(env.isEmpty() ? environment() : env);
         p.setWorkingDirectory(dir.path());
         p.setStandardInputFile(QProcess::nullDevice());
         p.start(program.isEmpty() ? exe : program,
@@ -106,6 +116,9 @@ private slots:
         QVERIFY(::link(QFile::encodeName(ini).constData(),
                        QFile::encodeName(dir.filePath("hard.syx")).constData()) == 0);
         QVERIFY(QFile::link(bareIni, dir.filePath("bare/dangling.syx"))); // points nowhere yet
+        QVERIFY(QFile::link(dir.filePath("bare/ZAVEZUDOZ.INI"), dir.filePath("bare/upper.syx")));
+        QVERIFY(QDir(dir.path()).mkpath("config/zavezudoz"));
+        QVERIFY(QDir(dir.path()).mkpath("admin/zavezudoz"));
         QFile named(dir.filePath("named.ini"));
         QVERIFY(named.open(QIODevice::WriteOnly));
         named.write(Stored);
@@ -333,6 +346,21 @@ private slots:
         row("export onto the file read, named otherwise",
             {"export", "linkdir/zavezudoz.INI", "--settings", "hard.syx"}, 2, refusal);
         row("export creating it through a link", {"export", "bare/dangling.syx"}, 2, refusal, true);
+        // Nor under a name that the settings lookup would take from then on, in any letter case.
+        const QString taken = "the window would take it for its settings file";
+        row("export onto the name in capitals", {"export", "bare/ZAVEZUDOZ.INI"}, 2, taken, true);
+        row("export onto the name in small letters", {"export", "bare/zavezudoz.ini"}, 2, taken,
+            true);
+        row("export onto another letter case in a linked folder",
+            {"export", "linkdir/bare/Zavezudoz.Ini"}, 2, taken, true);
+        row("export creating another letter case through a link", {"export", "bare/upper.syx"}, 2,
+            taken, true);
+        row("export beside the settings file, in another letter case", {"export", "ZAVEZUDOZ.INI"},
+            2, taken);
+        row("export into the per-user folder",
+            {"export", dir.filePath("config/zavezudoz/Zavezudoz.INI")}, 2, taken);
+        row("export into an administrators' folder",
+            {"export", dir.filePath("admin/zavezudoz/zavezudoz.INI")}, 2, taken);
         // Ports.
         row("no such port name", {"send", "--port-name", "nothing"}, 3,
             "no MIDI port matches \"nothing\"; the ports are:\n0\t", false, false);
@@ -365,6 +393,21 @@ private slots:
         }
         QVERIFY(!QFileInfo::exists(bareIni));
         QVERIFY(QFileInfo(dir.filePath("bare/dangling.syx")).isSymLink());
+        // No other name of the settings file in any folder the lookup looks into.
+        const std::map<QString, QStringList> named{{"", {"zavezudoz.INI"}},
+                                                   {"bare", {}},
+                                                   {"config/zavezudoz", {}},
+                                                   {"admin/zavezudoz", {}}};
+        for (const auto& [folder, names] : named) {
+            const QStringList all = QDir(dir.filePath(folder))
+                                        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                   QDir::NoDotAndDotDot);
+            QStringList settingsNames;
+            for (const QString& name : all)
+                if (name.compare("zavezudoz.ini", Qt::CaseInsensitive) == 0)
+                    settingsNames << name;
+            QCOMPARE(settingsNames, names);
+        }
     }
 
     void noMidiServiceFails() {

@@ -78,6 +78,11 @@ const QByteArray NewFile = "[MIDI I/O]\nMIDIOutIDX=%1\n[Settings]\nScanmatrix Ty
                            "Pot1 Controller=%6\nPot2 Controller=%7\nPot3 Controller=%8\n";
 
 const Values AdminValues{1, 1, 100, 2, 3, 4, 5, 6};
+// The files of the first and the second administrators' folder of XDG_CONFIG_DIRS, and of a
+// relative folder there, which counts for nothing.
+const Values FirstAdminValues{2, 1, 300, 4, 5, 30, 31, 32};
+const Values SecondAdminValues{3, 2, 400, 5, 6, 40, 41, 42};
+const Values RelativeValues{1, 0, 500, 6, 7, 50, 51, 52};
 const Values UserValues{2, 2, 200, 3, 4, 10, 11, 12};
 const Values Defaults{0, 0, 1, 0, 0, 7, 8, 9};
 const Values NewValues{3, 0, 16000, 8, 15, 127, 0, 64};
@@ -93,9 +98,12 @@ struct Setup {
     bool leftover = false;         // a temporary file of an interrupted write
     bool userCopy = false;         // the per-user copy exists
     bool userFolderLocked = false; // the per-user folder exists and is root's
+    bool firstAdmin = false;       // the first administrators' folder holds a file
+    bool secondAdmin = false;      // the second one does
+    QString adminName = "zavezudoz.INI";
 };
 
-enum class Where { Beside, UserCopy, Nowhere };
+enum class Where { Beside, UserCopy, FirstAdmin, SecondAdmin, Nowhere };
 
 } // namespace
 
@@ -110,13 +118,18 @@ class TestSettingsLocation : public QObject {
         QStringList lines;
     };
 
-    // The probe as the ordinary user, with HOME in the test's folder.
+    // The probe as the ordinary user, with HOME in the test's folder, and XDG_CONFIG_DIRS and
+    // the working folder as the test sets them.
+    QString configDirs;
+    QString workingFolder;
     Run probe(const QString& exe, const QString& home, const QStringList& args) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("XDG_CONFIG_HOME");
         env.insert("HOME", home);
+        env.insert("XDG_CONFIG_DIRS", configDirs);
         p.setProcessEnvironment(env);
+        p.setWorkingDirectory(workingFolder);
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start("setpriv", QStringList{"--reuid=" + QString::number(User),
                                        "--regid=" + QString::number(User), "--clear-groups", exe} +
@@ -131,10 +144,37 @@ class TestSettingsLocation : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        if (::geteuid() != 0)
-            QSKIP("needs root to act as another user");
-        ::umask(022);
+    void initTestCase() { ::umask(022); }
+
+    // The administrators' folders, from XDG_CONFIG_DIRS in its order.
+    void systemFolders_data() {
+        QTest::addColumn<QByteArray>("variable"); // "unset": not in the environment
+        QTest::addColumn<QStringList>("folders");
+        QTest::newRow("unset") << QByteArray("unset") << QStringList{"/etc/xdg/zavezudoz"};
+        QTest::newRow("empty") << QByteArray("") << QStringList{"/etc/xdg/zavezudoz"};
+        QTest::newRow("two, in order")
+            << QByteArray("/b:/a") << QStringList{"/b/zavezudoz", "/a/zavezudoz"};
+        QTest::newRow("relative and empty ones ignored")
+            << QByteArray("rel::/x/:./y:/z:") << QStringList{"/x/zavezudoz", "/z/zavezudoz"};
+        QTest::newRow("only relative ones") << QByteArray("etc/xdg") << QStringList{};
+    }
+    void systemFolders() {
+        QFETCH(QByteArray, variable);
+        QFETCH(QStringList, folders);
+        const QByteArray before = qgetenv("XDG_CONFIG_DIRS");
+        const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_DIRS");
+        if (variable == "unset")
+            qunsetenv("XDG_CONFIG_DIRS");
+        else
+            qputenv("XDG_CONFIG_DIRS", variable);
+        QStringList got;
+        for (const std::filesystem::path& folder : SystemSettingsFolders())
+            got << QString::fromStdString(folder.string());
+        if (wasSet)
+            qputenv("XDG_CONFIG_DIRS", before);
+        else
+            qunsetenv("XDG_CONFIG_DIRS");
+        QCOMPARE(got, folders);
     }
 
     void rules_data() {
@@ -191,9 +231,42 @@ private slots:
         s = {};
         s.folderIsUsers = s.besideIsUsers = s.leftover = true;
         row("leftover temporary file removed", s, B, B, N, false);
+
+        // The administrators' defaults of XDG_CONFIG_DIRS, where no file stands beside.
+        const Where A1 = Where::FirstAdmin, A2 = Where::SecondAdmin;
+        s = {};
+        s.besideName.clear();
+        s.firstAdmin = true;
+        row("no file beside: user copy made from the administrators' file", s, A1, U, N, false);
+        s.adminName = "ZAVEZUDOZ.ini";
+        row("administrators' file in another letter case", s, A1, U, N, false);
+        s = {};
+        s.besideName.clear();
+        s.secondAdmin = true;
+        row("first administrators' folder without the file: the next one", s, A2, U, N, false);
+        s.firstAdmin = true;
+        row("both administrators' folders: the first", s, A1, U, N, false);
+        s = {};
+        s.firstAdmin = true;
+        row("file beside comes before the administrators' file", s, B, U, N, false);
+        s = {};
+        s.besideName.clear();
+        s.firstAdmin = s.userCopy = true;
+        row("user copy present: the administrators' file unread", s, U, U, N, false);
+        s = {};
+        s.besideName.clear();
+        s.firstAdmin = true;
+        s.userFolderLocked = true;
+        row("user copy unwritable: refused, named", s, A1, N, U, false);
+        s = {};
+        s.besideName.clear();
+        s.folderIsUsers = s.firstAdmin = true;
+        row("writable folder, no file yet: the administrators' file unread", s, B, B, N, false);
     }
 
     void rules() {
+        if (::geteuid() != 0)
+            QSKIP("needs root to act as another user");
         QFETCH(Setup, setup);
         QFETCH(Where, readFrom);
         QFETCH(Where, writeTo);
@@ -207,6 +280,20 @@ private slots:
                       home = top.filePath("home");
         const QString userFolder = home + "/.config/zavezudoz";
         QVERIFY(QDir().mkpath(bin) && QDir().mkpath(other) && QDir().mkpath(home));
+        // Each administrators' folder exists; a relative one in XDG_CONFIG_DIRS is ignored.
+        const QString firstAdmin = top.filePath("xdg1/zavezudoz/") + setup.adminName;
+        const QString secondAdmin = top.filePath("xdg2/zavezudoz/zavezudoz.INI");
+        QVERIFY(QDir().mkpath(top.filePath("xdg1/zavezudoz")));
+        QVERIFY(QDir().mkpath(top.filePath("xdg2/zavezudoz")));
+        QVERIFY(QDir().mkpath(top.filePath("relative/zavezudoz")));
+        QVERIFY(writeBytes(top.filePath("relative/zavezudoz/zavezudoz.INI"),
+                           fill(AdminFile, RelativeValues)));
+        if (setup.firstAdmin)
+            QVERIFY(writeBytes(firstAdmin, fill(AdminFile, FirstAdminValues)));
+        if (setup.secondAdmin)
+            QVERIFY(writeBytes(secondAdmin, fill(AdminFile, SecondAdminValues)));
+        configDirs = "relative:" + top.filePath("xdg1") + "::" + top.filePath("xdg2") + "/";
+        workingFolder = top.path();
         QVERIFY(own(bin, setup.folderIsUsers ? User : 0, 0755));
         QVERIFY(own(other, 0, 0755));
         QVERIFY(own(home, User, 0755));
@@ -256,9 +343,14 @@ private slots:
         }
 
         const auto pathOf = [&](Where w) {
-            return w == Where::UserCopy ? userCopy : beside;
+            return w == Where::UserCopy      ? userCopy
+                   : w == Where::FirstAdmin  ? firstAdmin
+                   : w == Where::SecondAdmin ? secondAdmin
+                                             : beside;
         };
         const QByteArray besideBefore = readBytes(beside);
+        const QByteArray firstAdminBefore = readBytes(firstAdmin);
+        const QByteArray secondAdminBefore = readBytes(secondAdmin);
         const QByteArray userBefore = readBytes(userCopy);
         const FileId besideId = idOf(beside);
 
@@ -266,9 +358,11 @@ private slots:
         const Run read = probe(exe, home, {"read"});
         QCOMPARE(read.exitCode, 0);
         QCOMPARE(read.lines.value(0), pathOf(readFrom));
-        const Values readValues = readFrom == Where::UserCopy  ? UserValues
-                                  : setup.besideName.isEmpty() ? Defaults
-                                                               : AdminValues;
+        const Values readValues = readFrom == Where::UserCopy      ? UserValues
+                                  : readFrom == Where::FirstAdmin  ? FirstAdminValues
+                                  : readFrom == Where::SecondAdmin ? SecondAdminValues
+                                  : setup.besideName.isEmpty()     ? Defaults
+                                                                   : AdminValues;
         QCOMPARE(read.lines.value(1).toUtf8(), text(readValues));
         const auto showNames = [&](const QString& file, const Values& values) {
             const Run show = probe(cli, home, {"show"});
@@ -299,6 +393,7 @@ private slots:
             QCOMPARE(write.lines, QStringList{pathOf(writeTo)});
             // Everything else of the file read survives: comments, other sections, line ends.
             const QByteArray source = readFrom == Where::UserCopy  ? UserFile
+                                      : readFrom != Where::Beside  ? AdminFile
                                       : setup.besideName.isEmpty() ? NewFile
                                                                    : AdminFile;
             const QString written = pathOf(writeTo);
@@ -332,6 +427,9 @@ private slots:
                 QCOMPARE(idOf(userFolder).mode, setup.userCopy ? 0755 : 0700);
             }
         }
+        // The administrators' files are only ever read.
+        QCOMPARE(readBytes(firstAdmin), firstAdminBefore);
+        QCOMPARE(readBytes(secondAdmin), secondAdminBefore);
         // Nothing else beside the files: no temporary file, no other name.
         QStringList expected{"dodoraz", "settings_probe"};
         if (!setup.besideName.isEmpty() || writeTo == Where::Beside)
