@@ -20,6 +20,8 @@ case "${1:-all}" in
       dpkg-dev fakeroot file lintian desktop-file-utils appstream librsvg2-bin x11-utils
       # the tests' PipeWire graph
       pipewire pipewire-bin pipewire-jack wireplumber dbus-daemon
+      # the ALSA sequencer tests in a QEMU guest (the kernel itself: scripts/guest-kernel.sh)
+      qemu-system-x86 alsa-utils busybox-static cpio kmod xz-utils
     )
     ;;
   *) echo "usage: bash scripts/deps.sh [run]" >&2; exit 2 ;;

@@ -1,0 +1,517 @@
+# The cases against the guest's ALSA sequencer, sourced by /init (busybox sh). Each case prints
+# "CASE N PASS|FAIL name: details" and, for every message that arrived somewhere,
+# "CASE N BYTES where: F0 ... F7"; the host checks both. Every wait is bounded; the limits are
+# in tenths of a second, and generous: the guest runs without hardware acceleration.
+
+dodoraz=/opt/dodoraz/dodoraz
+settings=/opt/dodoraz/settings.ini
+export DISPLAY=:1 QT_QPA_PLATFORM=xcb
+window_title='zerlan Settings utility'
+box_title='dodoraz - Configuration Utility'
+
+case=0
+dir=/tmp
+pids=""      # programs the current case started, stopped at its end
+case_failed=0
+
+say() { echo "CASE $case $*"; }
+fail() {
+    say "FAIL $case_name: $*"
+    case_failed=1
+}
+# What the case's programs wrote and the sequencer's state, once for a failed case
+diagnose() {
+    local f
+    for f in "$dir"/*.out "$dir"/*.err "$dir"/*.dump "$dir"/*.log; do
+        [ -f "$f" ] || continue
+        echo "---- $f (last 40 lines)"
+        tail -n 40 "$f"
+    done
+    for f in "$dir"/*.raw; do
+        [ -f "$f" ] && echo "---- $f: $(hex_of "$f")"
+    done
+    echo "---- aconnect -l"
+    aconnect -l 2>&1
+    echo "---- lsmod"
+    lsmod 2>&1
+    echo "---- dmesg (last 10 lines)"
+    dmesg | tail -n 10
+}
+begin() { # NUMBER NAME
+    case=$1 case_name=$2 case_failed=0
+    dir=/tmp/case$1
+    mkdir -p "$dir"
+    echo "---- case $case ($case_name) at $(cut -d' ' -f1 /proc/uptime) s"
+}
+end_case() { # DETAILS: PASS unless a check failed
+    stop_all
+    if [ "$case_failed" = 0 ]; then
+        say "PASS $case_name: $*"
+    else
+        diagnose
+    fi
+    echo "---- case $case ended at $(cut -d' ' -f1 /proc/uptime) s"
+}
+
+# The time since boot in hundredths of a second (/proc/uptime has two decimals).
+now() {
+    local up rest
+    read -r up rest </proc/uptime
+    up=${up%.*}${up#*.}
+    while [ "${#up}" -gt 1 ] && [ "${up#0}" != "$up" ]; do up=${up#0}; done
+    echo "$up"
+}
+# wait_until TENTHS COMMAND...: runs COMMAND every 0.1 s until it succeeds, for at most TENTHS
+# tenths of a second (of the guest's clock: each try costs time of its own under emulation).
+wait_until() {
+    local until=$(($(now) + $1 * 10))
+    shift
+    while :; do
+        "$@" >/dev/null 2>&1 && return 0
+        [ "$(now)" -lt "$until" ] || return 1
+        sleep 0.1
+    done
+}
+alive() { kill -0 "$1" 2>/dev/null; }
+gone() { ! kill -0 "$1" 2>/dev/null; }
+# stop PID [SIGNAL]: the signal (TERM unless given), then KILL after 5 s; reaps the program.
+stop() {
+    alive "$1" || { wait "$1" 2>/dev/null; return 0; }
+    kill -"${2:-TERM}" "$1" 2>/dev/null
+    wait_until 50 gone "$1" || { echo "pid $1 ignored SIG${2:-TERM}: killed"; kill -KILL "$1"; }
+    wait "$1" 2>/dev/null
+    return 0
+}
+stop_all() {
+    local pid
+    for pid in $pids; do stop "$pid"; done
+    pids=""
+}
+# exit_status PID TENTHS: the program's exit status once it ends; 124 if it runs past the limit.
+exit_status() {
+    if wait_until "$2" gone "$1"; then
+        wait "$1"
+        return $?
+    fi
+    stop "$1" KILL
+    return 124
+}
+
+# aseqdump NAME [PORT]: an aseqdump (line-buffered into $dir/NAME.dump), connected from PORT when
+# given; sets dump_pid once it waits for data.
+start_dump() {
+    local file="$dir/$1.dump"
+    shift
+    if [ $# -gt 0 ]; then
+        stdbuf -oL aseqdump -p "$1" >"$file" 2>&1 &
+    else
+        stdbuf -oL aseqdump >"$file" 2>&1 &
+    fi
+    dump_pid=$!
+    pids="$dump_pid $pids"
+    wait_until 100 grep -q 'Waiting for data' "$file" || fail "aseqdump did not start"
+}
+# The data of each SysEx line of an aseqdump file, one message a line.
+sysex_lines() { sed -n 's/^ *\([0-9:]*\) *System exclusive *\(.*[^ ]\) *$/\1 \2/p' "$1"; }
+# check_dump_message FILE WHERE [SOURCE]: after aseqdump ended, it received exactly one message,
+# the expected one (from SOURCE when given).
+check_dump_message() {
+    local lines count source data
+    lines=$(sysex_lines "$1")
+    count=$(printf '%s' "$lines" | grep -c .)
+    if [ "$count" != 1 ]; then
+        fail "$2 received $count SysEx messages, expected 1"
+        return 1
+    fi
+    source=${lines%% *}
+    data=${lines#* }
+    say "BYTES $2: $data"
+    [ "$data" = "$expected" ] || { fail "$2 received $data, expected $expected"; return 1; }
+    if [ -n "${3:-}" ] && [ "$source" != "$3" ]; then
+        fail "$2 received it from $source, expected from $3"
+        return 1
+    fi
+    return 0
+}
+has_sysex() { grep -q 'System exclusive' "$1"; }
+
+# start_reader DEVICE NAME: cat copies the raw MIDI node's bytes into $dir/NAME.raw; sets
+# reader_pid once the node is open (a virtual raw MIDI device passes bytes only while it is).
+start_reader() {
+    cat "$1" >"$dir/$2.raw" 2>"$dir/$2.err" &
+    reader_pid=$!
+    pids="$reader_pid $pids"
+    wait_until 50 reader_open "$reader_pid" "$1" || fail "the reader did not open $1"
+}
+reader_open() { ls -l "/proc/$1/fd/" 2>/dev/null | grep -q " -> $2\$"; }
+size_at_least() { [ "$(wc -c <"$1")" -ge "$2" ]; }
+hex_of() { hexdump -v -e '/1 "%02X "' "$1" | sed 's/ $//'; }
+# check_raw FILE WHERE: after the reader ended, its bytes are exactly the one message.
+check_raw() {
+    local data
+    data=$(hex_of "$1")
+    say "BYTES $2: $data"
+    [ "$data" = "$expected" ] || { fail "$2 read \"$data\", expected $expected"; return 1; }
+    return 0
+}
+await_bytes() { # FILE COUNT WHAT: waits up to 10 s for COUNT bytes, then 0.5 s for stray ones
+    if wait_until 100 size_at_least "$1" "$2"; then
+        sleep 0.5
+    else
+        fail "$3: nothing arrived within 10 s"
+    fi
+}
+
+# The writable ports as `dodoraz ports` numbers them, built from `aconnect -o`: entry 0 is
+# dodoraz's own port, then "CLIENT:PORT C:P". aconnect pads port names to 16 characters.
+aconnect_list() {
+    printf '0\tdodoraz virtual output (connect it to the device)\n'
+    aconnect -o | awk '
+        /^client [0-9]+: / {
+            c = $2; sub(/:$/, "", c)
+            name = $0; sub(/^client [0-9]+: \047/, "", name); sub(/\047 \[.*$/, "", name)
+            next
+        }
+        /^    [0-9]+ \047/ {
+            p = $1
+            port = $0; sub(/^    [0-9]+ \047/, "", port); sub(/\047$/, "", port)
+            sub(/ +$/, "", port)
+            printf "%d\t%s:%s %s:%s\n", ++n, name, port, c, p
+        }'
+}
+# entry_of PATTERN: the number of the one `dodoraz ports` entry whose name matches PATTERN.
+entry_of() {
+    "$dodoraz" ports >"$dir/entries.out" 2>"$dir/entries.err" || return 1
+    local found
+    found=$(awk -F '\t' -v re="$1" '$2 ~ re { print $1 }' "$dir/entries.out")
+    [ "$(printf '%s' "$found" | grep -c .)" = 1 ] || return 1
+    echo "$found"
+}
+# entry_name FILE NUMBER: the name of entry NUMBER in a `dodoraz ports` listing.
+entry_name() { awk -F '\t' -v n="$2" '$1 == n { print $2 }' "$1"; }
+# client_of NAME PORT: the client number of a client NAME with a readable port PORT.
+client_of() {
+    aconnect -i | awk -v want="$1" -v port="$2" '
+        /^client [0-9]+: / {
+            c = $2; sub(/:$/, "", c)
+            name = $0; sub(/^client [0-9]+: \047/, "", name); sub(/\047 \[.*$/, "", name)
+            next
+        }
+        /^    [0-9]+ \047/ {
+            p = $0; sub(/^    [0-9]+ \047/, "", p); sub(/\047$/, "", p); sub(/ +$/, "", p)
+            if (name == want && p == port) { print c ":" $1; exit }
+        }'
+}
+
+# The window: a folder of its own with the program and its settings file (the stored entry
+# ENTRY); sets app_pid and window once it is visible.
+start_window() { # ENTRY
+    mkdir -p "$dir/app"
+    ln -f /opt/dodoraz/zavezudoz "$dir/app/zavezudoz"
+    { cat "$settings"; printf '[MIDI I/O]\nMIDIOutIDX=%s\n' "$1"; } >"$dir/app/zavezudoz.INI"
+    "$dir/app/zavezudoz" >"$dir/app.log" 2>&1 &
+    app_pid=$!
+    pids="$app_pid $pids"
+    window=""
+    if ! wait_until 400 find_window "$window_title"; then
+        fail "no window named \"$window_title\" within 40 s"
+        return 1
+    fi
+    window=$(cat "$dir/found")
+}
+find_window() { # TITLE: the first visible window named exactly TITLE into $dir/found
+    xdotool search --onlyvisible --name "^$1\$" >"$dir/found" 2>/dev/null &&
+        [ -s "$dir/found" ] && sed -i '1!d' "$dir/found"
+}
+click_send() { # the send button: 293 x 25 pixels at 12, 296 of the client area
+    xdotool mousemove --window "$window" 150 308 click 1 || fail "xdotool could not click"
+}
+no_box() { ! find_window "$box_title"; }
+# The error box, if one shows up within TENTHS; sets box.
+box_within() {
+    box=""
+    wait_until "$1" find_window "$box_title" || return 1
+    box=$(cat "$dir/found")
+}
+dismiss_box() {
+    xdotool windowfocus --sync "$box" && xdotool key Return ||
+        fail "xdotool could not press Return"
+    wait_until 50 no_box || fail "the box \"$box_title\" stayed after Return"
+}
+x_answers() { xdotool getdisplaygeometry; }
+
+# The virtual raw MIDI card goes as a hot-unplugged USB device does: its driver lets go of it
+# (the card's sequencer clients and their connections go with it), then the module is removed,
+# which also shows that nothing holds it any more. rmmod alone is refused while any port is
+# connected to the card's ports.
+unplug_virmidi() {
+    local device=/sys/bus/platform/drivers/snd_virmidi/snd_virmidi.0
+    if [ -e "$device" ]; then
+        echo snd_virmidi.0 >/sys/bus/platform/drivers/snd_virmidi/unbind ||
+            { fail "the driver did not let go of snd_virmidi.0"; return 1; }
+    fi
+    rmmod snd-virmidi 2>"$dir/rmmod.err" || { fail "rmmod snd-virmidi failed"; return 1; }
+}
+
+# ---- the cases
+
+case_ports() {
+    begin 1 ports
+    start_dump dump
+    "$dodoraz" ports >"$dir/ports.out" 2>"$dir/ports.err" || fail "dodoraz ports exited with $?"
+    aconnect_list >"$dir/aconnect.out"
+    if ! cmp -s "$dir/ports.out" "$dir/aconnect.out"; then
+        diff "$dir/aconnect.out" "$dir/ports.out" >"$dir/difference.out"
+        fail "dodoraz ports differs from aconnect -o (difference.out: aconnect, then dodoraz)"
+    fi
+    grep -q 'aseqdump:aseqdump ' "$dir/ports.out" || fail "aseqdump's port is not listed"
+    end_case "$(($(wc -l <"$dir/ports.out") - 1)) ports, in aconnect -o's order:" \
+        "$(sed -n '2,$s/^[0-9]*\t//p' "$dir/ports.out" | tr '\n' ';')"
+}
+
+# send_to NAME WHAT...: dodoraz send --port-name NAME, which must exit 0 within 20 s.
+send_to() {
+    timeout 20 "$dodoraz" send --settings "$settings" --port-name "$1" \
+        >"$dir/send.out" 2>"$dir/send.err"
+    local status=$?
+    [ "$status" = 0 ] || fail "dodoraz send --port-name \"$1\" exited with $status"
+    return "$status"
+}
+
+case_aseqdump() {
+    begin 2 send-to-aseqdump
+    start_dump dump
+    send_to aseqdump && wait_until 100 has_sysex "$dir/dump.dump" ||
+        fail "aseqdump received nothing within 10 s"
+    sleep 0.5
+    stop "$dump_pid"
+    check_dump_message "$dir/dump.dump" aseqdump
+    end_case "dodoraz send --port-name aseqdump: exit 0, one message"
+}
+
+case_virmidi() {
+    begin 3 send-to-virmidi
+    start_reader /dev/snd/midiC0D0 midi
+    send_to "VirMIDI 0-0" && await_bytes "$dir/midi.raw" 17 /dev/snd/midiC0D0
+    stop "$reader_pid"
+    check_raw "$dir/midi.raw" /dev/snd/midiC0D0
+    end_case "dodoraz send --port-name \"VirMIDI 0-0\": exit 0, the bytes at /dev/snd/midiC0D0"
+}
+
+case_through() {
+    begin 4 send-through-midi-through
+    start_dump dump 14:0
+    send_to "Midi Through" && wait_until 100 has_sysex "$dir/dump.dump" ||
+        fail "aseqdump received nothing within 10 s"
+    sleep 0.5
+    stop "$dump_pid"
+    check_dump_message "$dir/dump.dump" "aseqdump -p 14:0" 14:0
+    end_case "dodoraz send --port-name \"Midi Through\": exit 0, the message from 14:0 at aseqdump"
+}
+
+case_virtual_output() {
+    begin 5 virtual-output-connected
+    start_dump dump
+    local dump_port status own
+    dump_port=$(aconnect -o |
+        awk '/^client [0-9]+: \047aseqdump\047/ { c = $2; sub(/:$/, "", c); print c ":0" }')
+    "$dodoraz" send --settings "$settings" --port 0 --wait-for-port 20 \
+        >"$dir/send.out" 2>"$dir/send.err" &
+    send_pid=$!
+    pids="$send_pid $pids"
+    own=""
+    wait_until 100 sh -c "aconnect -i | grep -q \"'dodoraz-cli'\"" &&
+        own=$(client_of dodoraz-cli "virtual output")
+    if [ -z "$own" ]; then
+        fail "no client dodoraz-cli with a port \"virtual output\" within 10 s"
+    elif ! alive "$send_pid"; then
+        fail "dodoraz send ended before anything was connected to its port"
+    else
+        aconnect "$own" "$dump_port" || fail "aconnect $own $dump_port failed"
+    fi
+    exit_status "$send_pid" 250
+    status=$?
+    [ "$status" = 0 ] || fail "dodoraz send --port 0 --wait-for-port 20 exited with $status"
+    wait_until 50 has_sysex "$dir/dump.dump" || fail "aseqdump received nothing"
+    sleep 0.5
+    stop "$dump_pid"
+    check_dump_message "$dir/dump.dump" aseqdump "$own"
+    end_case "entry 0 ($own) connected to aseqdump ($dump_port) by aconnect:" \
+        "exit 0, one message from $own"
+}
+
+case_jack_running() {
+    begin 6 alsa-beside-jack
+    export JACK_DEFAULT_SERVER=guestjack JACK_NO_START_SERVER=1
+    jackd --no-realtime -n guestjack -d dummy -r 48000 -p 4096 >"$dir/jackd.log" 2>&1 &
+    local jackd_pid=$!
+    jack_wait -w -t 30 >"$dir/jack_wait.out" 2>&1 || fail "jackd did not answer within 30 s"
+    # A JACK MIDI input that dodoraz would list if it had chosen JACK
+    jack_midi_dump >"$dir/jack_midi_dump.out" 2>&1 &
+    local receiver_pid=$!
+    pids="$receiver_pid"
+    wait_until 100 sh -c 'jack_lsp | grep -q "^midi-monitor:input"' ||
+        fail "no JACK port midi-monitor:input within 10 s"
+    jack_lsp >"$dir/jack_lsp.out" 2>&1
+    "$dodoraz" ports >"$dir/ports.out" 2>"$dir/ports.err" || fail "dodoraz ports exited with $?"
+    aconnect_list >"$dir/aconnect.out"
+    cmp -s "$dir/ports.out" "$dir/aconnect.out" || fail "dodoraz ports is not aconnect -o's list"
+    grep -q -e 'system:' -e 'midi-monitor' "$dir/ports.out" && fail "dodoraz ports lists JACK ports"
+    stop "$receiver_pid"
+    pids=""
+    kill -INT "$jackd_pid"
+    if ! wait_until 100 gone "$jackd_pid"; then
+        fail "jackd did not stop on SIGINT within 10 s"
+        stop "$jackd_pid" KILL
+    fi
+    wait "$jackd_pid" 2>/dev/null
+    unset JACK_DEFAULT_SERVER JACK_NO_START_SERVER
+    end_case "with jackd -n guestjack running (JACK ports: $(tr '\n' ' ' <"$dir/jack_lsp.out"))," \
+        "dodoraz ports lists aconnect -o's $(($(wc -l <"$dir/ports.out") - 1)) ports"
+}
+
+case_window_click() {
+    begin 7 window-click
+    start_dump dump
+    local entry
+    entry=$(entry_of '^aseqdump:aseqdump ') || fail "no single aseqdump entry in dodoraz ports"
+    start_window "$entry" && {
+        click_send
+        wait_until 100 has_sysex "$dir/dump.dump" ||
+            fail "aseqdump received nothing within 10 s of the click"
+        sleep 0.5
+        no_box || fail "an error box \"$box_title\" appeared"
+    }
+    stop "$dump_pid"
+    check_dump_message "$dir/dump.dump" aseqdump
+    end_case "window with stored entry $entry (aseqdump), one click: one message at aseqdump"
+}
+
+case_window_replug() {
+    begin 8 window-unplug-replug
+    # Receives what is sent to it or to Midi Through: after the unplug, the stored entry's number
+    # names aseqdump.
+    start_dump dump 14:0
+    local entry
+    entry=$(entry_of '^Virtual Raw MIDI 0-0:VirMIDI 0-0 ') ||
+        fail "no single VirMIDI 0-0 entry in dodoraz ports"
+    start_reader /dev/snd/midiC0D0 before
+    start_window "$entry" || { end_case; return; }
+    click_send
+    await_bytes "$dir/before.raw" 17 "the first click"
+    stop "$reader_pid"
+    check_raw "$dir/before.raw" "/dev/snd/midiC0D0 before the unplug"
+
+    unplug_virmidi
+    click_send
+    if box_within 100; then
+        dismiss_box
+    else
+        fail "no box \"$box_title\" within 10 s of the click on the unplugged port"
+    fi
+    alive "$app_pid" || fail "the window program ended"
+
+    modprobe snd-virmidi || fail "modprobe snd-virmidi failed"
+    wait_until 50 test -c /dev/snd/midiC0D0 || fail "no /dev/snd/midiC0D0 within 5 s of modprobe"
+    start_reader /dev/snd/midiC0D0 after
+    click_send
+    await_bytes "$dir/after.raw" 17 "the click after the replug"
+    no_box || fail "an error box appeared after the replug"
+    stop "$reader_pid"
+    check_raw "$dir/after.raw" "/dev/snd/midiC0D0 after the replug"
+    stop "$app_pid"
+    stop "$dump_pid"
+    has_sysex "$dir/dump.dump" && fail "aseqdump (direct or through Midi Through) received:" \
+        "$(sysex_lines "$dir/dump.dump" | tr '\n' ';')"
+    end_case "entry $entry: a click delivered; unplugged, a click showed the box and sent" \
+        "nothing; replugged, the next click delivered"
+}
+
+case_cli_replug() {
+    begin 9 command-line-replug
+    unplug_virmidi
+    "$dodoraz" send --settings "$settings" --port-name "VirMIDI 0-0" --wait-for-port 30 \
+        >"$dir/send.out" 2>"$dir/send.err" &
+    send_pid=$!
+    pids="$send_pid $pids"
+    # Long enough for it to have found the sequencer without the port
+    sleep 2
+    alive "$send_pid" || fail "dodoraz send ended before the device was there"
+    modprobe snd-virmidi || fail "modprobe snd-virmidi failed"
+    # The reader opens the node as soon as it is there: up to 4 s of 20 ms looks
+    local tries=200
+    while [ ! -c /dev/snd/midiC0D0 ] && [ "$tries" -gt 0 ]; do
+        tries=$((tries - 1))
+        sleep 0.02
+    done
+    start_reader /dev/snd/midiC0D0 midi
+    exit_status "$send_pid" 350
+    status=$?
+    [ "$status" = 0 ] || fail "dodoraz send --wait-for-port 30 exited with $status"
+    await_bytes "$dir/midi.raw" 17 /dev/snd/midiC0D0
+    stop "$reader_pid"
+    check_raw "$dir/midi.raw" /dev/snd/midiC0D0
+    end_case "dodoraz send waited, snd-virmidi loaded: exit 0, the bytes at /dev/snd/midiC0D0"
+}
+
+case_shifted_numbers() {
+    begin 10 shifted-numbers
+    lsmod | grep -q '^snd_seq_dummy ' || modprobe snd-seq-dummy
+    start_dump dump
+    local entry
+    entry=$(entry_of '^aseqdump:aseqdump ') || fail "no single aseqdump entry in dodoraz ports"
+    mv "$dir/entries.out" "$dir/entries-before.out"
+    start_reader /dev/snd/midiC0D3 midi
+    start_window "$entry" || { end_case; return; }
+    rmmod snd-seq-dummy || fail "rmmod snd-seq-dummy failed"
+    # The shift: the entry above the stored one was VirMIDI 0-3, and aseqdump now has its number.
+    "$dodoraz" ports >"$dir/entries-after.out" 2>&1
+    local above=$((entry - 1))
+    case "$(entry_name "$dir/entries-before.out" "$above")" in
+    "Virtual Raw MIDI 0-3:VirMIDI 0-3 "*) ;;
+    *) fail "entry $above was not VirMIDI 0-3 before Midi Through went" ;;
+    esac
+    case "$(entry_name "$dir/entries-after.out" "$above")" in
+    "aseqdump:aseqdump "*) ;;
+    *) fail "entry $above is not aseqdump after Midi Through went" ;;
+    esac
+    xdotool windowfocus --sync "$window" && xdotool key Up || fail "xdotool could not press Up"
+    sleep 0.5
+    click_send
+    await_bytes "$dir/midi.raw" 17 "the click after Up"
+    no_box || fail "an error box appeared"
+    stop "$reader_pid"
+    check_raw "$dir/midi.raw" /dev/snd/midiC0D3
+    stop "$app_pid"
+    stop "$dump_pid"
+    has_sysex "$dir/dump.dump" &&
+        fail "aseqdump received: $(sysex_lines "$dir/dump.dump" | tr '\n' ';')"
+    end_case "stored entry $entry (aseqdump); Midi Through removed, Up, click: the bytes at" \
+        "/dev/snd/midiC0D3, nothing at aseqdump (now entry $above)"
+}
+
+run_cases() {
+    expected=$("$dodoraz" show --settings "$settings" | head -n 1)
+    echo "GUEST expected $expected"
+    modprobe snd-seq-dummy && modprobe snd-virmidi || echo "GUEST modprobe failed"
+    # The X server for the window cases, starting while the command line cases run
+    Xvfb :1 -screen 0 1024x768x24 -nolisten tcp -noreset >/tmp/xvfb.log 2>&1 &
+    xvfb_pid=$!
+    case_ports
+    case_aseqdump
+    case_virmidi
+    case_through
+    case_virtual_output
+    case_jack_running
+    if wait_until 300 x_answers; then
+        case_window_click
+        case_window_replug
+        case_cli_replug
+        case_shifted_numbers
+    else
+        echo "GUEST Xvfb did not answer within 30 s"
+        cat /tmp/xvfb.log
+        case_cli_replug
+    fi
+    stop "$xvfb_pid"
+}
