@@ -12,6 +12,7 @@
 #include "config/RegionalSettings.h"
 #include "config/ScanTiming.h"
 #include "midi/PortOperations.h"
+#include "qtsupport/PostToThread.h"
 #include "settings/SettingsFile.h"
 
 #include <QAbstractItemView>
@@ -87,7 +88,7 @@ TMainUnit::TMainUnit(MidiSystem& midi, WindowServices services)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
-    , MidiOutput(midi)
+    , MidiOutput(midi, PostToThread(this))
     , services_(std::move(services)) {
     buildControls();
     guarded([this] { FormCreate(); });

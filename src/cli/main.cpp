@@ -11,6 +11,7 @@
 #include "midi/MidiOutput.h"
 #include "midi/PortOperations.h"
 #include "midi/RtMidiSystem.h"
+#include "qtsupport/PostToThread.h"
 #include "settings/SettingsFile.h"
 
 #include <QCoreApplication>
@@ -61,7 +62,7 @@ void complain(const char* text) {
 
 // The port list as the window numbers it, read afresh.
 PortEntries listPorts(MidiSystem& system) {
-    TMidiOutput output(system);
+    TMidiOutput output(system, PostToThread(QCoreApplication::instance()));
     PortEntries entries;
     ListPorts(output, entries);
     return entries;
@@ -139,7 +140,7 @@ int send(const CliRequest& request) {
         QThread::msleep(250);
     }
 
-    TMidiOutput output(system);
+    TMidiOutput output(system, PostToThread(QCoreApplication::instance()));
     SwitchPort(output, entry);
     if (!output.IsOpen())
         throw EmidioutputError("the MIDI port " + output.ProductName() + " cannot be opened");

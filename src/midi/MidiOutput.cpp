@@ -2,8 +2,6 @@
 
 #include "midi/EmidioutputError.h"
 
-#include <QMetaObject>
-
 namespace {
 
 // The service's description, cut to 127 characters without splitting a UTF-8 sequence.
@@ -23,8 +21,9 @@ std::string errorText(const MidiStatus& status) {
 
 } // namespace
 
-TMidiOutput::TMidiOutput(MidiSystem& system)
-    : system_(system) {}
+TMidiOutput::TMidiOutput(MidiSystem& system, PostToOwner post)
+    : system_(system)
+    , post_(std::move(post)) {}
 
 int TMidiOutput::DeviceCount() const {
     if (!deviceCount_)
@@ -77,10 +76,13 @@ void TMidiOutput::SendLong(const std::uint8_t* data, std::uint16_t count) {
     auto& buffer =
         pending_.emplace(id, std::vector<std::uint8_t>(data, data + count)).first->second;
     // The service may report from its own thread: only post the release to the owning thread.
-    const MidiStatus status = system_.sendLong(handle_, buffer, [this, id] {
-        QMetaObject::invokeMethod(
-            &context_, [this, id] { release(id); }, Qt::QueuedConnection);
-    });
+    const MidiStatus status =
+        system_.sendLong(handle_, buffer, [post = post_, alive = std::weak_ptr(alive_), this, id] {
+            post([alive, this, id] {
+                if (alive.lock())
+                    release(id);
+            });
+        });
     if (!status.isOk()) {
         pending_.erase(id);
         raise(status);

@@ -2,20 +2,25 @@
 
 #include "midi/MidiSystem.h"
 
-#include <QObject>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+// Runs a task later on the thread that owns a component (the window's): the toolkit's queued call.
+// Called from any thread.
+using PostToOwner = std::function<void(std::function<void()>)>;
 
 // The MIDI output port component: one port of the MIDI service, opened by device number (-1 the
 // default output). Failures raise EmidioutputError with the service's text. Made, used and
 // destroyed on one thread (the window's); sent buffers are released on that thread.
 class TMidiOutput {
 public:
-    explicit TMidiOutput(MidiSystem& system);
+    // Sent buffers are released through `post`, on the thread that made the component.
+    TMidiOutput(MidiSystem& system, PostToOwner post);
     ~TMidiOutput();
     TMidiOutput(const TMidiOutput&) = delete;
     TMidiOutput& operator=(const TMidiOutput&) = delete;
@@ -56,7 +61,9 @@ private:
     void release(std::uint64_t id);
 
     MidiSystem& system_;
-    QObject context_; // lives on the owning thread; completions are queued to it
+    PostToOwner post_;
+    // Releases posted before the component went and run after it find it gone.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
     mutable std::optional<int> deviceCount_;
     std::int32_t deviceId_ = -1;
     std::string productName_;

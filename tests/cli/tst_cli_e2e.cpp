@@ -2,6 +2,7 @@
 #include "midi/MidiOutput.h"
 #include "midi/PortOperations.h"
 #include "midi/RtMidiSystem.h"
+#include "qtsupport/PostToThread.h"
 #include "support/JackServer.h"
 #include "support/MessageBytes.h"
 #include "support/VectorPortList.h"
@@ -130,7 +131,7 @@ private slots:
         const Run r = run({"ports"});
         QCOMPARE(r.exitCode, 0);
         RtMidiSystem system("dodoraz-e2e", RtMidiSystem::Service::Jack);
-        TMidiOutput output(system);
+        TMidiOutput output(system, PostToThread(QCoreApplication::instance()));
         VectorPortList window;
         ListPorts(output, window);
         QString expected;

@@ -5,6 +5,7 @@
 #include "midi/MidiOutput.h"
 #include "midi/PortOperations.h"
 #include "midi/RtMidiSystem.h"
+#include "qtsupport/PostToThread.h"
 #include "support/JackServer.h"
 #include "support/VectorPortList.h"
 
@@ -26,7 +27,7 @@ int main(int argc, char* argv[]) {
     int failures = 0;
     {
         RtMidiSystem system("dodoraz-session", RtMidiSystem::Service::Jack);
-        TMidiOutput output(system);
+        TMidiOutput output(system, PostToThread(QCoreApplication::instance()));
         VectorPortList list;
         BuildPortList(output, list);
         const auto receiver = std::find(list.entries.begin(), list.entries.end(), "receiver:input");

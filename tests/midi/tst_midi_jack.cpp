@@ -3,6 +3,7 @@
 #include "midi/MidiOutput.h"
 #include "midi/PortOperations.h"
 #include "midi/RtMidiSystem.h"
+#include "qtsupport/PostToThread.h"
 #include "support/JackServer.h"
 #include "support/StderrCapture.h"
 #include "support/VectorPortList.h"
@@ -33,7 +34,7 @@ private slots:
         qputenv("JACK_NO_START_SERVER", "1");
         StderrCapture err;
         RtMidiSystem sys("dodoraz-e2e", RtMidiSystem::Service::Jack);
-        TMidiOutput out(sys);
+        TMidiOutput out(sys, PostToThread(QCoreApplication::instance()));
         QCOMPARE(out.DeviceCount(), 0);
         QString text;
         try {
@@ -58,7 +59,7 @@ private slots:
         QVERIFY(jack);
         StderrCapture err;
         RtMidiSystem sys("dodoraz-e2e", RtMidiSystem::Service::Jack);
-        TMidiOutput out(sys);
+        TMidiOutput out(sys, PostToThread(QCoreApplication::instance()));
         VectorPortList list;
         BuildPortList(out, list);
         QCOMPARE(list.entries.front(), std::string(RtMidiSystem::VirtualPortDescription));
@@ -84,7 +85,7 @@ private slots:
         QVERIFY(jack);
         const std::size_t before = jack->received().size();
         RtMidiSystem sys("dodoraz-e2e", RtMidiSystem::Service::Jack);
-        TMidiOutput out(sys);
+        TMidiOutput out(sys, PostToThread(QCoreApplication::instance()));
         VectorPortList list;
         BuildPortList(out, list); // opens entry 0, the virtual port
         QVERIFY(out.IsOpen());
@@ -138,7 +139,7 @@ private slots:
     void noEntryChosen() {
         QVERIFY(jack);
         RtMidiSystem sys("dodoraz-e2e", RtMidiSystem::Service::Jack);
-        TMidiOutput out(sys);
+        TMidiOutput out(sys, PostToThread(QCoreApplication::instance()));
         VectorPortList list;
         ListPorts(out, list);
         QString text;
@@ -159,7 +160,7 @@ private slots:
         QVERIFY(jack->startReceiver("early"));
         QVERIFY(jack->startReceiver("late"));
         RtMidiSystem sys("dodoraz-e2e", RtMidiSystem::Service::Jack);
-        TMidiOutput out(sys);
+        TMidiOutput out(sys, PostToThread(QCoreApplication::instance()));
         VectorPortList list;
         ListPorts(out, list);
         const auto entryOf = [&](const char* port) {
@@ -206,7 +207,7 @@ private slots:
     void serverKilledAndBack() {
         QVERIFY(jack);
         RtMidiSystem sys("dodoraz-e2e", RtMidiSystem::Service::Jack);
-        TMidiOutput out(sys);
+        TMidiOutput out(sys, PostToThread(QCoreApplication::instance()));
         VectorPortList list;
         BuildPortList(out, list);
         QCoreApplication::processEvents(); // the idle moment in which the server watch starts

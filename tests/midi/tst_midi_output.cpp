@@ -3,6 +3,7 @@
 #include "midi/MidiOutput.h"
 #include "midi/PortListControl.h"
 #include "midi/PortOperations.h"
+#include "qtsupport/PostToThread.h"
 #include "support/FakeMidiSystem.h"
 #include "support/VectorPortList.h"
 
@@ -44,7 +45,7 @@ private slots:
     }
 
     void deviceIdRules() {
-        TMidiOutput out(sys);
+        TMidiOutput out(sys, PostToThread(QCoreApplication::instance()));
         QCOMPARE(out.DeviceCount(), 2);
         QCOMPARE(out.ProductName(), std::string());
 
@@ -94,7 +95,7 @@ private slots:
         QFETCH(QString, shown);
         sys.refusalText = hasText ? std::optional(text.toStdString()) : std::nullopt;
         sys.refuseDescribe = {0};
-        TMidiOutput out(sys);
+        TMidiOutput out(sys, PostToThread(QCoreApplication::instance()));
         QCOMPARE(raised([&] { out.SetDeviceID(0); }), shown);
         out.SetDeviceID(1);
         QVERIFY(out.Open());
@@ -105,7 +106,7 @@ private slots:
     }
 
     void openAndCloseResults() {
-        TMidiOutput out(sys);
+        TMidiOutput out(sys, PostToThread(QCoreApplication::instance()));
         QVERIFY(!out.Close());    // nothing open: nothing asked of the service
         QVERIFY(sys.log.empty()); // not even the device count
 
@@ -122,7 +123,7 @@ private slots:
     }
 
     void sendCopiesAndReleasesOnOwnerThread() {
-        TMidiOutput out(sys);
+        TMidiOutput out(sys, PostToThread(QCoreApplication::instance()));
         out.SetDeviceID(0);
         QVERIFY(out.Open());
 
@@ -151,8 +152,26 @@ private slots:
         QCOMPARE(notifiedOn, QThread::currentThread());
     }
 
+    // A release posted to the owner's queue after the component went finds it gone and does
+    // nothing (under the sanitizer build, a release that touched it would fail).
+    void releaseAfterTheComponentWent() {
+        int notified = 0;
+        {
+            TMidiOutput out(sys, PostToThread(QCoreApplication::instance()));
+            out.Onmidioutput = [&] {
+                ++notified;
+            };
+            SwitchPort(out, 1);
+            sendExample(out);
+            sys.completeAllFromServiceThread();
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(notified, 0);
+        QCOMPARE(sys.sent.size(), std::size_t(1));
+    }
+
     void sendFailures() {
-        TMidiOutput out(sys);
+        TMidiOutput out(sys, PostToThread(QCoreApplication::instance()));
         // No port open: the service refuses the handle.
         QCOMPARE(raised([&] { sendExample(out); }), QString("Invalid handle"));
         QCOMPARE(out.PendingBuffers(), std::size_t(0));
@@ -167,7 +186,7 @@ private slots:
 
     void buildPortList() {
         sys.devices = {"Same name", "Same name", "Other"};
-        TMidiOutput out(sys);
+        TMidiOutput out(sys, PostToThread(QCoreApplication::instance()));
         VectorPortList list;
         BuildPortList(out, list);
         QVERIFY(list.entries == (Log{"Default output", "Same name", "Same name", "Other"}));
@@ -182,7 +201,7 @@ private slots:
 
     void buildPortListStopsAtRefusedDevice() {
         sys.refuseDescribe = {1};
-        TMidiOutput out(sys);
+        TMidiOutput out(sys, PostToThread(QCoreApplication::instance()));
         VectorPortList list;
         QCOMPARE(raised([&] { BuildPortList(out, list); }), QString("The service refused"));
         QVERIFY(list.entries == (Log{"Default output", "Synth A"}));
@@ -192,7 +211,7 @@ private slots:
 
     void noDevices() {
         sys.devices.clear();
-        TMidiOutput out(sys);
+        TMidiOutput out(sys, PostToThread(QCoreApplication::instance()));
         VectorPortList list;
         BuildPortList(out, list);
         QVERIFY(list.entries == Log{"Default output"});
@@ -200,7 +219,7 @@ private slots:
     }
 
     void switchOrder() {
-        TMidiOutput out(sys);
+        TMidiOutput out(sys, PostToThread(QCoreApplication::instance()));
         SwitchPort(out, 1);
         sys.log.clear();
         SwitchPort(out, 2);
@@ -208,7 +227,7 @@ private slots:
     }
 
     void switchCloseRefused() {
-        TMidiOutput out(sys);
+        TMidiOutput out(sys, PostToThread(QCoreApplication::instance()));
         SwitchPort(out, 1);
         sys.refuseClose = true;
         QCOMPARE(raised([&] { SwitchPort(out, 2); }), QString("The service refused"));
@@ -219,7 +238,7 @@ private slots:
     }
 
     void switchDeviceRefused() {
-        TMidiOutput out(sys);
+        TMidiOutput out(sys, PostToThread(QCoreApplication::instance()));
         SwitchPort(out, 1);
         // No selection: device -2, which the service refuses; the old port is closed by then.
         QCOMPARE(raised([&] { SwitchPort(out, -1); }),
@@ -230,7 +249,7 @@ private slots:
     }
 
     void switchToVanishedDevice() {
-        TMidiOutput out(sys);
+        TMidiOutput out(sys, PostToThread(QCoreApplication::instance()));
         VectorPortList list;
         BuildPortList(out, list);
         sys.devices.pop_back();
@@ -240,14 +259,14 @@ private slots:
 
     void switchOpenFailsSilently() {
         sys.refuseOpen = {1};
-        TMidiOutput out(sys);
+        TMidiOutput out(sys, PostToThread(QCoreApplication::instance()));
         SwitchPort(out, 2);
         QVERIFY(!out.IsOpen());
         QCOMPARE(raised([&] { sendExample(out); }), QString("Invalid handle"));
     }
 
     void closePort() {
-        TMidiOutput out(sys);
+        TMidiOutput out(sys, PostToThread(QCoreApplication::instance()));
         SwitchPort(out, 1);
         ClosePort(out);
         QVERIFY(sys.openPorts.empty());
@@ -258,7 +277,7 @@ private slots:
 
     void destructionClosesPort() {
         {
-            TMidiOutput out(sys);
+            TMidiOutput out(sys, PostToThread(QCoreApplication::instance()));
             SwitchPort(out, 1);
         }
         QVERIFY(sys.openPorts.empty());
