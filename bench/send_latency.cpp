@@ -5,7 +5,7 @@
 #include "app/MainUnit.h"
 #include "app/PortComboBox.h"
 #include "app/SpeedButton.h"
-#include "midi/RtMidiSystem.h"
+#include "midi/rtmidi/RtMidiSystem.h"
 
 #include <QApplication>
 #include <QMouseEvent>

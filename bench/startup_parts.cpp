@@ -3,7 +3,7 @@
 // Prints milliseconds per phase. Runs like the program, beside its settings file.
 #include "app/MainUnit.h"
 #include "config/RegionalSettings.h"
-#include "midi/RtMidiSystem.h"
+#include "midi/rtmidi/RtMidiSystem.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

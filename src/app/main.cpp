@@ -4,7 +4,7 @@
 #include "app/SessionEnd.h"
 #include "app/StartFailure.h"
 #include "config/RegionalSettings.h"
-#include "midi/RtMidiSystem.h"
+#include "midi/rtmidi/RtMidiSystem.h"
 
 #include <QApplication>
 

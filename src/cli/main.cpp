@@ -10,7 +10,7 @@
 #include "midi/EmidioutputError.h"
 #include "midi/MidiOutput.h"
 #include "midi/PortOperations.h"
-#include "midi/RtMidiSystem.h"
+#include "midi/rtmidi/RtMidiSystem.h"
 #include "qtsupport/PostToThread.h"
 #include "settings/SettingsFile.h"
 

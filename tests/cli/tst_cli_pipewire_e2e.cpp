@@ -1,5 +1,5 @@
 #include "config/ConfigMessage.h"
-#include "midi/RtMidiSystem.h"
+#include "midi/rtmidi/RtMidiSystem.h"
 #include "support/MessageBytes.h"
 #include "support/PipeWire.h"
 

@@ -4,7 +4,7 @@
 #include "config/ConfigMessage.h"
 #include "midi/MidiOutput.h"
 #include "midi/PortOperations.h"
-#include "midi/RtMidiSystem.h"
+#include "midi/rtmidi/RtMidiSystem.h"
 #include "qtsupport/PostToThread.h"
 #include "support/JackServer.h"
 #include "support/VectorPortList.h"

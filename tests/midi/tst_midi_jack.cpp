@@ -2,7 +2,7 @@
 #include "midi/EmidioutputError.h"
 #include "midi/MidiOutput.h"
 #include "midi/PortOperations.h"
-#include "midi/RtMidiSystem.h"
+#include "midi/rtmidi/RtMidiSystem.h"
 #include "qtsupport/PostToThread.h"
 #include "support/JackServer.h"
 #include "support/StderrCapture.h"

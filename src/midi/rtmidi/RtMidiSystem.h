@@ -5,13 +5,12 @@
 #include <memory>
 #include <string>
 
-// The MIDI output service of this system through RtMidi: the ALSA sequencer when it can be opened,
-// otherwise a running JACK server (CoreMIDI or Windows MM where those are the system's). Device -1
-// is a virtual output port of our own that other programs connect to the device; it exists while
-// it is open. Nothing is printed: the service's messages become the texts of failed calls. Every
-// call runs on a worker thread of its own and waits for it at most two seconds; a service that
-// does not answer in time fails the call with "The MIDI service does not answer". Connecting
-// starts when the object is made.
+// The MIDI output service of a Linux desktop through RtMidi: the ALSA sequencer when it can be
+// opened, otherwise a running JACK server. Device -1 is a virtual output port of our own that other
+// programs connect to the device; it exists while it is open. Nothing is printed: the service's
+// messages become the texts of failed calls. Every call runs on a worker thread of its own and
+// waits for it at most two seconds; a service that does not answer in time fails the call with "The
+// MIDI service does not answer". Connecting starts when the object is made.
 class RtMidiSystem final : public MidiSystem {
 public:
     // Automatic: the ALSA sequencer when it can be opened, otherwise JACK. Jack: JACK only.

@@ -1,22 +1,15 @@
-#include "midi/RtMidiSystem.h"
+#include "midi/rtmidi/RtMidiSystem.h"
 
 #include "midi/MidiWorker.h"
-
-#include <rtmidi/RtMidi.h>
-
-#if defined(__linux__)
-#include <alsa/asoundlib.h>
-#include <jack/jack.h>
-#include <unistd.h>
-#endif
+#include "midi/rtmidi/AlsaSequencer.h"
+#include "midi/rtmidi/JackWatch.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <chrono>
-#include <filesystem>
 #include <iostream>
 #include <optional>
+#include <rtmidi/RtMidi.h>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -47,43 +40,15 @@ constexpr std::chrono::milliseconds CallLimit{2000};
 // How long closing a port waits at most for the last message to leave it.
 constexpr std::chrono::milliseconds DrainLimit{1000};
 
-#if defined(__linux__)
-void silentJack(const char*) {}
-void silentAlsa(const char*, int, const char*, int, const char*, ...) {}
-
 // Route the libraries' own diagnostics away from stderr; their failures reach us as results.
 void silenceLibraries() {
     static const bool done = [] {
-        jack_set_error_function(silentJack);
-        jack_set_info_function(silentJack);
-        snd_lib_error_set_handler(silentAlsa);
+        JackWatch::Silence();
+        AlsaSequencer::Silence();
         return true;
     }();
     (void)done;
 }
-
-// Without the sequencer's device node (or the node that has the kernel load the sequencer) ALSA
-// can only fail, after reading its whole configuration: about 5 ms and half a megabyte of its
-// library at every start on a system without it.
-bool sequencerDevicePresent() {
-    return ::access("/dev/snd/seq", F_OK) == 0 || ::access("/dev/aloadSEQ", F_OK) == 0;
-}
-
-// The kernel records the thread that opened a sequencer client, not its process.
-bool threadOfThisProcess(pid_t tid) {
-    std::error_code error;
-    return tid > 0 && (tid == ::getpid() ||
-                       std::filesystem::exists("/proc/self/task/" + std::to_string(tid), error));
-}
-
-struct JackClientClose {
-    void operator()(jack_client_t* client) const { jack_client_close(client); }
-};
-using JackClient = std::unique_ptr<jack_client_t, JackClientClose>;
-
-#else
-void silenceLibraries() {}
-#endif
 
 // Takes what is written to std::cerr while it lives.
 class CerrCapture {
@@ -119,19 +84,12 @@ struct RtMidiSystem::Impl {
     std::atomic<Handle> openHandle{0};
     std::atomic<Handle> lostHandle{0}; // open when the service went away: closing it succeeds
     Handle nextHandle = 1;
-#if defined(__linux__)
     // A client of our own that JACK tells when the server goes away; RtMidi is not told.
-    JackClient watcher;
-#endif
-    std::atomic<bool> serviceGone{false};
+    JackWatch watcher;
     bool jack = false;                          // the service is a JACK server
     std::optional<std::uint32_t> lastSendFrame; // frame clock at the last send on this connection
     std::optional<std::uint32_t> openFrame;     // frame clock when the open port was made
     std::chrono::steady_clock::time_point openedAt;
-    std::uint32_t period = 1024; // frames per cycle, read by the watcher
-    // A watcher that could not be opened is tried again at most once a second: each try is a
-    // connection attempt that costs the server a request (and the caller about 2 ms).
-    std::chrono::steady_clock::time_point watcherRetry{};
 
     static void onError(RtMidiError::Type, const std::string& text, void* self) {
         auto& impl = *static_cast<Impl*>(self);
@@ -141,20 +99,13 @@ struct RtMidiSystem::Impl {
 
     // Connects to the service on first use, again after it was missing, and after it went away.
     bool connect() {
-        if (serviceGone)
+        if (watcher.gone())
             dropService();
         if (out)
             return true;
-        RtMidi::Api api = RtMidi::UNSPECIFIED;
-#if defined(__linux__)
-        snd_seq_t* seq = nullptr;
-        api = RtMidi::UNIX_JACK;
-        if (service == Service::Automatic && sequencerDevicePresent() &&
-            snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) == 0) {
-            snd_seq_close(seq);
-            api = RtMidi::LINUX_ALSA;
-        }
-#endif
+        const RtMidi::Api api = service == Service::Automatic && AlsaSequencer::Opens()
+                                    ? RtMidi::LINUX_ALSA
+                                    : RtMidi::UNIX_JACK;
         std::string complaint;
         try {
             // RtMidi reports to std::cerr until it has our error callback; a JACK object that
@@ -178,41 +129,16 @@ struct RtMidiSystem::Impl {
 
     // The watcher is one more JACK client; it is opened when no caller is waiting.
     void openWatcher() {
-#if defined(__linux__)
-        if (!out || !jack || watcher || std::chrono::steady_clock::now() < watcherRetry)
-            return;
-        jack_status_t status{};
-        const std::string name = clientName + " monitor";
-        watcher.reset(jack_client_open(name.c_str(), JackNoStartServer, &status));
-        if (!watcher) {
-            // It fails, for one, when a client of this process is named like the server:
-            // libjack then refuses every further client.
-            watcherRetry = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-            return;
-        }
-        jack_on_shutdown(
-            watcher.get(), [](void* self) { static_cast<Impl*>(self)->serviceGone = true; }, this);
-        // PipeWire's JACK library tells only active clients that the server went away; jackd
-        // tells every client. Active without ports or a process callback costs the graph nothing.
-        (void)jack_activate(watcher.get());
-        period = std::max<jack_nframes_t>(1, jack_get_buffer_size(watcher.get()));
-#endif
-    }
-
-    // The server's frame clock: where its latest cycle started.
-    std::uint32_t frameNow() const {
-#if defined(__linux__)
-        if (watcher)
-            return jack_last_frame_time(watcher.get());
-#endif
-        return 0;
+        if (out && jack)
+            watcher.open(clientName + " monitor");
     }
 
     // Waits until the server's frame clock has gone `cycles` periods past `from`, at most the
     // drain limit (a server that stands still).
     void waitCycles(std::uint32_t from, std::uint32_t cycles) const {
         const auto giveUp = std::chrono::steady_clock::now() + DrainLimit;
-        while (frameNow() - from < cycles * period && std::chrono::steady_clock::now() < giveUp)
+        while (watcher.frameNow() - from < cycles * watcher.period() &&
+               std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
@@ -221,9 +147,8 @@ struct RtMidiSystem::Impl {
     void letNewPortSettle() {
         if (!jack || !openFrame)
             return;
-        if (!watcher)
-            openWatcher(); // the frame clock; until now only the time is known
-        if (watcher && *openFrame != 0)
+        openWatcher(); // the frame clock; until now only the time is known
+        if (watcher.isOpen() && *openFrame != 0)
             waitCycles(*openFrame, 3);
         else
             std::this_thread::sleep_until(openedAt + std::chrono::milliseconds(120));
@@ -248,11 +173,7 @@ struct RtMidiSystem::Impl {
         lastSendFrame.reset(); // nothing sent on the next connection yet
         openFrame.reset();
         out.reset();
-#if defined(__linux__)
-        watcher.reset();
-#endif
-        watcherRetry = {}; // a new connection tries at once
-        serviceGone = false;
+        watcher.close(); // a new connection tries it at once
     }
 
     // Runs one RtMidi call and turns what it reported into a status.
@@ -292,9 +213,7 @@ struct RtMidiSystem::Impl {
 
     // Device numbers that name a port: the listed ones (a listed port that went away fails to
     // open), and any the service has beyond them.
-    int count() {
-        return std::max(liveCount(), static_cast<int>(listed.size()));
-    }
+    int count() { return std::max(liveCount(), static_cast<int>(listed.size())); }
 
     int list() {
         listed = names();
@@ -343,10 +262,8 @@ struct RtMidiSystem::Impl {
     // Whether the port our device port sends to is still there. JACK looks it up by name; the
     // sequencer's list is a few system calls.
     bool destinationPresent() {
-#if defined(__linux__)
-        if (jack && watcher)
-            return jack_port_by_name(watcher.get(), openPortName.c_str()) != nullptr;
-#endif
+        if (jack && watcher.isOpen())
+            return watcher.portExists(openPortName);
         return findNow(openPortName).has_value();
     }
 
@@ -376,13 +293,13 @@ struct RtMidiSystem::Impl {
         }
         openPortName = target;
         handle = openHandle = nextHandle++;
-        openFrame = frameNow();
+        openFrame = watcher.frameNow();
         openedAt = std::chrono::steady_clock::now();
         return status;
     }
 
     MidiStatus close(Handle handle) {
-        if (serviceGone)
+        if (watcher.gone())
             dropService();
         if (handle != 0 && handle == lostHandle) {
             lostHandle = 0;
@@ -400,11 +317,11 @@ struct RtMidiSystem::Impl {
     }
 
     bool isLost(Handle handle) const {
-        return handle != 0 && (handle == lostHandle || (handle == openHandle && serviceGone));
+        return handle != 0 && (handle == lostHandle || (handle == openHandle && watcher.gone()));
     }
 
     MidiStatus sendLong(Handle handle, std::span<const std::uint8_t> bytes, const Done& done) {
-        if (serviceGone && handle != 0 && handle == openHandle) {
+        if (watcher.gone() && handle != 0 && handle == openHandle) {
             dropService();
             return MidiStatus::failed(ServerGoneText);
         }
@@ -412,8 +329,7 @@ struct RtMidiSystem::Impl {
         if (handle == 0 || handle != openHandle)
             return MidiStatus::failed(InvalidHandleText);
         letNewPortSettle();
-        if (jack && !watcher)
-            openWatcher(); // its frame clock tells when the message has left
+        openWatcher(); // its frame clock tells when the message has left
         // A device unplugged (or a program ended) under the open port: the service would take the
         // bytes and deliver them nowhere. The port counts as lost; the caller may find it again.
         if (!openPortName.empty() && !destinationPresent()) {
@@ -425,16 +341,14 @@ struct RtMidiSystem::Impl {
         MidiStatus status = run([&] { out->sendMessage(bytes.data(), bytes.size()); });
         // RtMidi has copied the bytes into the service's own queue by now.
         if (status.isOk()) {
-            lastSendFrame = frameNow();
+            lastSendFrame = watcher.frameNow();
             if (done)
                 done();
         }
         return status;
     }
 
-    void warmUp() {
-        (void)list();
-    }
+    void warmUp() { (void)list(); }
 
     // Ports connected to our open port, by its name in the service's list.
     MidiStatus connectionCount(Handle handle, int& count);
@@ -444,9 +358,7 @@ struct RtMidiSystem::Impl {
         if (openHandle != 0)
             (void)close(openHandle);
         out.reset();
-#if defined(__linux__)
-        watcher.reset();
-#endif
+        watcher.close();
     }
 };
 
@@ -537,7 +449,7 @@ MidiStatus RtMidiSystem::sendLong(Handle handle, std::span<const std::uint8_t> b
 // server's only), so there it is the port of the client of our name, or of the name JACK gives a
 // second client of that name ("name-01").
 MidiStatus RtMidiSystem::Impl::connectionCount(Handle handle, int& count) {
-    if (serviceGone && handle != 0 && handle == openHandle) {
+    if (watcher.gone() && handle != 0 && handle == openHandle) {
         dropService();
         return MidiStatus::failed(ServerGoneText);
     }
@@ -547,79 +459,16 @@ MidiStatus RtMidiSystem::Impl::connectionCount(Handle handle, int& count) {
     const auto ours = [](const std::string& portName) {
         return portName == VirtualPortName || portName == DevicePortName;
     };
-#if defined(__linux__)
     if (jack) {
-        if (!watcher)
-            openWatcher();
-        jack_client_t* client = watcher.get();
-        if (!client)
+        openWatcher();
+        if (!watcher.isOpen())
             return MidiStatus::failed(NoServiceText);
-        const auto ourClient = [&](const std::string& name) {
-            const std::string& base = clientName;
-            return name == base ||
-                   (name.size() == base.size() + 3 && name.starts_with(base + "-") &&
-                    std::isdigit(static_cast<unsigned char>(name[base.size() + 1])) &&
-                    std::isdigit(static_cast<unsigned char>(name[base.size() + 2])));
-        };
-        const std::unique_ptr<const char*, decltype(&jack_free)> ports(
-            jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput), &jack_free);
-        std::vector<std::string> found;
-        for (const char** name = ports.get(); name && *name; ++name) {
-            const std::string full = *name;
-            const std::size_t colon = full.find(':');
-            if (colon != std::string::npos && ours(full.substr(colon + 1)) &&
-                ourClient(full.substr(0, colon)))
-                found.push_back(full);
-        }
-        // A port opened a moment ago may not be in the list yet (PipeWire's JACK library shows it
-        // a little later): nothing is connected to it so far, and a caller may wait.
-        if (found.empty())
-            return MidiStatus::ok();
-        if (found.size() != 1)
-            return MidiStatus::failed("More than one " + clientName +
-                                      " is running: which JACK port is ours is unknown");
-        const std::unique_ptr<const char*, decltype(&jack_free)> connected(
-            jack_port_get_all_connections(client, jack_port_by_name(client, found[0].c_str())),
-            &jack_free);
-        for (const char** other = connected.get(); other && *other; ++other)
-            ++count;
-        return MidiStatus::ok();
+        return watcher.connectionCount(clientName, ours, count);
     }
-    snd_seq_t* opened = nullptr;
-    if (snd_seq_open(&opened, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) != 0)
+    MidiStatus status = AlsaSequencer::ConnectionCount(ours, count);
+    if (!status.isOk() && !status.text())
         return MidiStatus::failed(NoServiceText);
-    const std::unique_ptr<snd_seq_t, decltype(&snd_seq_close)> seq(opened, &snd_seq_close);
-    snd_seq_client_info_t* clientInfo = nullptr;
-    snd_seq_port_info_t* portInfo = nullptr;
-    snd_seq_query_subscribe_t* subscribers = nullptr;
-    snd_seq_client_info_alloca(&clientInfo);
-    snd_seq_port_info_alloca(&portInfo);
-    snd_seq_query_subscribe_alloca(&subscribers);
-    snd_seq_client_info_set_client(clientInfo, -1);
-    while (snd_seq_query_next_client(seq.get(), clientInfo) >= 0) {
-        if (!threadOfThisProcess(snd_seq_client_info_get_pid(clientInfo)))
-            continue;
-        snd_seq_port_info_set_client(portInfo, snd_seq_client_info_get_client(clientInfo));
-        snd_seq_port_info_set_port(portInfo, -1);
-        while (snd_seq_query_next_port(seq.get(), portInfo) >= 0) {
-            if (!ours(snd_seq_port_info_get_name(portInfo)))
-                continue;
-            snd_seq_query_subscribe_set_root(subscribers, snd_seq_port_info_get_addr(portInfo));
-            snd_seq_query_subscribe_set_type(subscribers, SND_SEQ_QUERY_SUBS_READ);
-            snd_seq_query_subscribe_set_index(subscribers, 0);
-            while (snd_seq_query_port_subscribers(seq.get(), subscribers) >= 0) {
-                ++count;
-                snd_seq_query_subscribe_set_index(
-                    subscribers, snd_seq_query_subscribe_get_index(subscribers) + 1);
-            }
-            return MidiStatus::ok();
-        }
-    }
-    return MidiStatus::failed("The open MIDI port is not in the ALSA sequencer's list");
-#else
-    (void)ours;
-    return MidiStatus::failed("This MIDI service does not tell what is connected to a port");
-#endif
+    return status;
 }
 
 MidiStatus RtMidiSystem::connectionCount(Handle handle, int& count) {
