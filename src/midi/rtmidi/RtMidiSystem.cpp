@@ -1,6 +1,6 @@
 #include "midi/rtmidi/RtMidiSystem.h"
 
-#include "midi/MidiWorker.h"
+#include "midi/BoundedWorker.h"
 #include "midi/rtmidi/AlsaSequencer.h"
 #include "midi/rtmidi/JackWatch.h"
 
@@ -364,7 +364,7 @@ struct RtMidiSystem::Impl {
 
 struct RtMidiSystem::Calls {
     std::shared_ptr<Impl> impl = std::make_shared<Impl>();
-    MidiWorker worker{CallLimit};
+    BoundedWorker worker{CallLimit};
 
     // Runs f(impl) on the worker; nothing when the service did not answer in time. What f returns
     // is kept by the task itself, which may outlive the wait.

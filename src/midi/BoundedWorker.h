@@ -4,23 +4,24 @@
 #include <functional>
 #include <memory>
 
-// One thread that makes every call into the MIDI service, in the order asked. A caller waits for
+// One thread that runs the calls given to it, in the order asked (the MIDI layer makes every call
+// into the MIDI service on one). A caller waits for
 // its call at most a fixed limit, so a frozen service (a stopped server, a socket nobody reads)
 // never holds the caller's thread longer than that. A call that has not started when its caller
 // gives up never starts; one that has started runs to its end on the worker. For a second after a
 // caller gave up, further calls fail at once while that call still runs (the rest of the same
 // action would only wait in vain); a later call waits again, and runs if the worker gets free
 // within its limit.
-class MidiWorker {
+class BoundedWorker {
 public:
     using Task = std::function<void()>;
 
-    explicit MidiWorker(std::chrono::milliseconds limit);
+    explicit BoundedWorker(std::chrono::milliseconds limit);
     // Runs the tasks still queued, then ends the thread. A task that does not end within the limit
     // is left running on its own: the worker's state lives until it ends.
-    ~MidiWorker();
-    MidiWorker(const MidiWorker&) = delete;
-    MidiWorker& operator=(const MidiWorker&) = delete;
+    ~BoundedWorker();
+    BoundedWorker(const BoundedWorker&) = delete;
+    BoundedWorker& operator=(const BoundedWorker&) = delete;
 
     // Runs task on the worker and waits for it to end, at most the limit. False when it did not end
     // in time (it may still be running) or could not start. The task must hold what it uses by

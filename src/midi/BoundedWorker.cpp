@@ -1,4 +1,4 @@
-#include "midi/MidiWorker.h"
+#include "midi/BoundedWorker.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -13,18 +13,18 @@ enum class JobStatus { Pending, Running, Finished, Abandoned };
 constexpr std::chrono::milliseconds IdleDelay{250};
 
 struct Job {
-    MidiWorker::Task task;
+    BoundedWorker::Task task;
     JobStatus status = JobStatus::Pending;
 };
 
 } // namespace
 
-struct MidiWorker::State {
+struct BoundedWorker::State {
     std::mutex mutex;
     std::condition_variable wake;     // the worker: work queued, or stop
     std::condition_variable finished; // callers: a job ended, or the thread ended
     std::deque<std::shared_ptr<Job>> queue;
-    MidiWorker::Task idle;
+    BoundedWorker::Task idle;
     bool idleDue = false; // work was done since the idle task last ran
     bool stopping = false;
     bool exited = false;
@@ -87,13 +87,13 @@ struct MidiWorker::State {
     }
 };
 
-MidiWorker::MidiWorker(std::chrono::milliseconds limit)
+BoundedWorker::BoundedWorker(std::chrono::milliseconds limit)
     : limit_(limit)
     , state_(std::make_shared<State>()) {
     std::thread([state = state_] { State::loop(state); }).detach();
 }
 
-MidiWorker::~MidiWorker() {
+BoundedWorker::~BoundedWorker() {
     std::unique_lock lock(state_->mutex);
     state_->stopping = true;
     state_->wake.notify_all();
@@ -104,7 +104,7 @@ MidiWorker::~MidiWorker() {
     state_->finished.wait_for(lock, limit_, [&] { return state_->exited; });
 }
 
-bool MidiWorker::run(Task task) {
+bool BoundedWorker::run(Task task) {
     State& s = *state_;
     std::unique_lock lock(s.mutex);
     if (s.stopping || s.justGaveUp())
@@ -126,7 +126,7 @@ bool MidiWorker::run(Task task) {
     return false;
 }
 
-void MidiWorker::post(Task task) {
+void BoundedWorker::post(Task task) {
     std::lock_guard lock(state_->mutex);
     if (state_->stopping)
         return;
@@ -136,14 +136,14 @@ void MidiWorker::post(Task task) {
     state_->wake.notify_all();
 }
 
-void MidiWorker::whenIdle(Task task) {
+void BoundedWorker::whenIdle(Task task) {
     std::lock_guard lock(state_->mutex);
     state_->idle = std::move(task);
     state_->idleDue = true;
     state_->wake.notify_all();
 }
 
-bool MidiWorker::stuck() const {
+bool BoundedWorker::stuck() const {
     std::lock_guard lock(state_->mutex);
     return state_->busy && state_->gaveUp == state_->item;
 }

@@ -1,4 +1,4 @@
-#include "midi/MidiWorker.h"
+#include "midi/BoundedWorker.h"
 
 #include <QTest>
 #include <atomic>
@@ -39,12 +39,12 @@ private:
 
 } // namespace
 
-class TestMidiWorker : public QObject {
+class TestBoundedWorker : public QObject {
     Q_OBJECT
 
 private slots:
     void runsTasksInOrderOnOneOtherThread() {
-        MidiWorker worker(2s);
+        BoundedWorker worker(2s);
         auto order = std::make_shared<std::vector<int>>();
         auto threads = std::make_shared<std::vector<std::thread::id>>();
         for (int i = 0; i < 5; ++i)
@@ -61,7 +61,7 @@ private slots:
     // A service that does not answer: the caller gets its thread back, a call queued behind the
     // frozen one never runs late, and once the service answers, calls work again.
     void frozenCallGivesUpAndRecovers() {
-        MidiWorker worker(100ms);
+        BoundedWorker worker(100ms);
         auto gate = std::make_shared<Gate>();
         auto ran = std::make_shared<std::atomic<int>>(0);
         QVERIFY(!worker.run([=] {
@@ -79,7 +79,7 @@ private slots:
     // A later action waits again for a worker that is still busy, and gets its turn when the
     // frozen call ends within its limit.
     void laterCallWaitsAgain() {
-        MidiWorker worker(2s);
+        BoundedWorker worker(2s);
         auto gate = std::make_shared<Gate>();
         QVERIFY(!worker.run([=] { gate->wait(); }));
         QVERIFY(!worker.run([] {})); // the same action: at once
@@ -96,7 +96,7 @@ private slots:
 
     // A call still queued when its caller gives up never starts.
     void abandonedQueuedCallNeverRuns() {
-        MidiWorker worker(100ms);
+        BoundedWorker worker(100ms);
         auto gate = std::make_shared<Gate>();
         auto ran = std::make_shared<std::atomic<bool>>(false);
         worker.post([=] { gate->wait(); }); // no caller waits for this one
@@ -109,7 +109,7 @@ private slots:
     }
 
     void idleTaskRunsAfterWork() {
-        MidiWorker worker(2s);
+        BoundedWorker worker(2s);
         auto idle = std::make_shared<std::atomic<int>>(0);
         worker.whenIdle([=] { ++*idle; });
         QTRY_VERIFY(idle->load() >= 1);
@@ -123,7 +123,7 @@ private slots:
         auto gate = std::make_shared<Gate>();
         auto finished = std::make_shared<std::atomic<bool>>(false);
         {
-            MidiWorker worker(100ms);
+            BoundedWorker worker(100ms);
             QVERIFY(!worker.run([=] {
                 gate->wait();
                 *finished = true;
@@ -138,7 +138,7 @@ private slots:
     void destructionRunsQueuedWork() {
         auto done = std::make_shared<std::atomic<bool>>(false);
         {
-            MidiWorker worker(2s);
+            BoundedWorker worker(2s);
             worker.post([=] {
                 std::this_thread::sleep_for(20ms);
                 *done = true;
@@ -148,5 +148,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMidiWorker)
-#include "tst_midi_worker.moc"
+QTEST_GUILESS_MAIN(TestBoundedWorker)
+#include "tst_bounded_worker.moc"
