@@ -5,13 +5,12 @@
 #include <memory>
 
 // One thread that runs the calls given to it, in the order asked (the MIDI layer makes every call
-// into the MIDI service on one). A caller waits for
-// its call at most a fixed limit, so a frozen service (a stopped server, a socket nobody reads)
-// never holds the caller's thread longer than that. A call that has not started when its caller
-// gives up never starts; one that has started runs to its end on the worker. For a second after a
-// caller gave up, further calls fail at once while that call still runs (the rest of the same
-// action would only wait in vain); a later call waits again, and runs if the worker gets free
-// within its limit.
+// into the MIDI service on one). A caller waits for its call at most a fixed limit, so a frozen
+// service (a stopped server, a socket nobody reads) never holds the caller's thread longer than
+// that. A call that has not started when its caller gives up never starts; one that has started
+// runs to its end on the worker. For a second after a caller gave up, further calls fail at once
+// while that call still runs (the rest of the same action would only wait in vain); a later call
+// waits again, and runs if the worker gets free within its limit.
 class BoundedWorker {
 public:
     using Task = std::function<void()>;
