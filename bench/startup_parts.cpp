@@ -2,8 +2,8 @@
 // (port list built and the default output opened), the settings file and the first show.
 // Prints milliseconds per phase. Runs like the program, beside its settings file.
 #include "app/MainUnit.h"
-#include "config/RegionalSettings.h"
 #include "midi/rtmidi/RtMidiSystem.h"
+#include "qtsupport/RegionalSettings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -9,10 +9,10 @@
 #include "app/ScanRateBar.h"
 #include "app/SpeedButton.h"
 #include "config/ConfigMessage.h"
-#include "config/RegionalSettings.h"
 #include "config/ScanTiming.h"
 #include "midi/PortOperations.h"
 #include "qtsupport/PostToThread.h"
+#include "qtsupport/RegionalSettings.h"
 #include "settings/SettingsFile.h"
 
 #include <QAbstractItemView>

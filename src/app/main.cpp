@@ -3,8 +3,8 @@
 #include "app/MainUnit.h"
 #include "app/SessionEnd.h"
 #include "app/StartFailure.h"
-#include "config/RegionalSettings.h"
 #include "midi/rtmidi/RtMidiSystem.h"
+#include "qtsupport/RegionalSettings.h"
 
 #include <QApplication>
 

@@ -5,13 +5,13 @@
 #include "cli/PortChoice.h"
 #include "cli/TrackedMidiSystem.h"
 #include "config/ConfigMessage.h"
-#include "config/RegionalSettings.h"
 #include "config/ScanTiming.h"
 #include "midi/EmidioutputError.h"
 #include "midi/MidiOutput.h"
 #include "midi/PortOperations.h"
 #include "midi/rtmidi/RtMidiSystem.h"
 #include "qtsupport/PostToThread.h"
+#include "qtsupport/RegionalSettings.h"
 #include "settings/SettingsFile.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "config/RegionalSettings.h"
+#include "qtsupport/RegionalSettings.h"
 
 #include "config/ScanTiming.h"
 
