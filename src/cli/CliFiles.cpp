@@ -2,7 +2,7 @@
 
 #include "cli/CliRequest.h"
 #include "cli/FileError.h"
-#include "settings/FileDescriptor.h"
+#include "platform/posix/FileDescriptor.h"
 #include "settings/SettingsLocation.h"
 
 #include <algorithm>

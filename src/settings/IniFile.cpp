@@ -1,15 +1,12 @@
 #include "settings/IniFile.h"
 
+#include "platform/FileContent.h"
+#include "platform/FileStore.h"
 #include "settings/EIniFileException.h"
-#include "settings/FileStore.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -71,53 +68,6 @@ std::string_view lineEndAt(std::string_view data, std::size_t pos) {
                        data[pos] == '\r' && pos + 1 < data.size() && data[pos + 1] == '\n' ? 2 : 1);
 }
 
-struct Bytes {
-    std::unique_ptr<char[]> data;
-    std::size_t size = 0;
-};
-
-// Reads the whole file into one buffer; nothing when it cannot be read or is no regular file.
-// `exists` tells whether there is one. Opened without waiting: a FIFO would wait for a writer.
-std::optional<Bytes> readAll(const fs::path& path, bool& exists) {
-    exists = false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        exists = errno != ENOENT;
-        return std::nullopt;
-    }
-    exists = true;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    // One byte more than the size, so that the end shows in one short read; more if the file grew.
-    std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;
-    Bytes bytes{std::make_unique_for_overwrite<char[]>(capacity), 0};
-    for (;;) {
-        if (bytes.size == capacity) {
-            auto bigger = std::make_unique_for_overwrite<char[]>(capacity * 2);
-            std::memcpy(bigger.get(), bytes.data.get(), bytes.size);
-            bytes.data = std::move(bigger);
-            capacity *= 2;
-        }
-        const std::size_t room = capacity - bytes.size;
-        const ssize_t n = ::read(fd, bytes.data.get() + bytes.size, room);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        bytes.size += static_cast<std::size_t>(n);
-        // A regular file reads short only at its end.
-        if (static_cast<std::size_t>(n) < room)
-            break;
-    }
-    ::close(fd);
-    return bytes;
-}
-
 } // namespace
 
 IniFile::IniFile(fs::path path)
@@ -133,7 +83,7 @@ void IniFile::load() {
         return;
     loaded_ = true;
     bool exists = false;
-    std::optional<Bytes> bytes = readAll(source_, exists);
+    std::optional<FileContent> bytes = ReadWholeFile(source_, exists);
     // A file that cannot be read is never overwritten; another file's content need not be there.
     unreadable_ = exists && !bytes && source_ == path_;
     if (!bytes)

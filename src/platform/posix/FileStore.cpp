@@ -1,6 +1,6 @@
-#include "settings/FileStore.h"
+#include "platform/FileStore.h"
 
-#include "settings/FileDescriptor.h"
+#include "platform/posix/FileDescriptor.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -168,6 +168,12 @@ bool writeInPlace(const fs::path& target, const std::vector<iovec>& v, std::size
 
 } // namespace
 
+// On POSIX systems the new content goes through a temporary file beside the file and a rename
+// only where that changes nothing the user can see: the folder is writable, the file has one
+// link, this user owns it, and its mode, group and access list can be kept. Otherwise in place:
+// one write of the whole content, truncated to it, flushed. A new file is made through the
+// temporary file with mode 0666 less the umask. A file without any write permission bit is never
+// written, also for a user whom the permissions do not bind.
 bool StoreFile(const fs::path& path, std::span<const std::string_view> parts) {
     fs::path target;
     struct stat old {};
