@@ -2,24 +2,18 @@
 
 #include "cli/CliRequest.h"
 #include "cli/FileError.h"
-#include "platform/posix/FileDescriptor.h"
+#include "platform/DirectWrite.h"
+#include "platform/FileIdentity.h"
+#include "platform/ReadableFile.h"
 #include "settings/SettingsLocation.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <utility>
+#include <optional>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string reason(int error) {
-    return std::strerror(error);
-}
 
 // The path with every symbolic link followed, also a last one that points nowhere yet, made
 // absolute and normal; the path itself when it cannot be worked out.
@@ -37,10 +31,8 @@ fs::path resolved(fs::path path) {
 }
 
 bool sameFolder(const fs::path& a, const fs::path& b) {
-    struct stat x {
-    }, y{};
-    if (::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0)
-        return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+    if (const std::optional<bool> same = SameExistingFile(a, b))
+        return *same;
     std::error_code ec;
     return fs::weakly_canonical(a, ec).lexically_normal() ==
            fs::weakly_canonical(b, ec).lexically_normal();
@@ -60,35 +52,26 @@ bool foundAsSettings(const fs::path& path, const std::vector<fs::path>& folders)
 
 void CheckSettingsFile(const fs::path& path, bool named) {
     const std::string name = "the settings file " + path.string();
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT && !named)
+    const ReadableCheck check = CheckReadableFile(path);
+    switch (check.state) {
+    case ReadableCheck::State::Readable:
+        return;
+    case ReadableCheck::State::Missing:
+        if (!named)
             return;
-        if (errno == ENOENT)
-            throw UsageError(name + " does not exist");
-        throw UsageError(name + " cannot be read: " + reason(errno));
-    }
-    if (S_ISDIR(st.st_mode))
+        throw UsageError(name + " does not exist");
+    case ReadableCheck::State::Folder:
         throw UsageError(name + " is a directory");
-    if (!S_ISREG(st.st_mode))
+    case ReadableCheck::State::NotRegular:
         throw UsageError(name + " is not a regular file");
-    // Opened without waiting, in case it has just been replaced by a FIFO; a first read shows
-    // files that open but cannot be read (/proc/self/mem).
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.valid())
-        throw UsageError(name + " cannot be read: " + reason(errno));
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        throw UsageError(name + " is not a regular file");
-    char probe[512];
-    if (::read(fd.get(), probe, sizeof probe) < 0)
-        throw UsageError(name + " cannot be read: " + reason(errno));
+    case ReadableCheck::State::Unreadable:
+        throw UsageError(name + " cannot be read: " + check.error.message());
+    }
 }
 
 bool SameFile(const fs::path& target, const fs::path& settings) {
-    struct stat a {
-    }, b{};
-    if (::stat(target.c_str(), &a) == 0 && ::stat(settings.c_str(), &b) == 0)
-        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    if (const std::optional<bool> same = SameExistingFile(target, settings))
+        return *same;
     return resolved(target) == resolved(settings);
 }
 
@@ -105,19 +88,6 @@ void WriteExport(const fs::path& target, const std::vector<fs::path>& settings,
         throw UsageError("will not write " + target.string() +
                          ": the window would take it for its settings file, which dodoraz "
                          "never writes");
-    const std::string name = "cannot write " + target.string() + ": ";
-    FileDescriptor fd(
-        ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666));
-    if (!fd.valid())
-        throw FileError(name + reason(errno));
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throw FileError(name + reason(n < 0 ? errno : EIO));
-        done += static_cast<std::size_t>(n);
-    }
-    if (!fd.close())
-        throw FileError(name + reason(errno));
+    if (const std::error_code error = WriteDirectly(target, bytes))
+        throw FileError("cannot write " + target.string() + ": " + error.message());
 }
