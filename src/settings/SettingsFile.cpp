@@ -1,12 +1,12 @@
 #include "settings/SettingsFile.h"
 
+#include "platform/PrivateFolder.h"
 #include "settings/IniFile.h"
 #include "settings/IniValue.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
-#include <sys/stat.h>
 
 namespace {
 
@@ -33,7 +33,7 @@ void makeFolders(const std::filesystem::path& folder) {
     std::filesystem::path partial;
     for (const auto& part : folder) {
         partial /= part;
-        (void)::mkdir(partial.c_str(), 0700); // a failure shows as the write's failure
+        (void)MakePrivateFolder(partial); // a failure shows as the write's failure
     }
 }
 

@@ -1,38 +1,20 @@
 #include "settings/SettingsLocation.h"
 
+#include "platform/ProgramFolders.h"
+#include "platform/WriteAccess.h"
+
 #include <algorithm>
-#include <cstdlib>
-#include <fcntl.h>
 #include <optional>
-#include <pwd.h>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
-
-#if defined(__APPLE__)
-#include <mach-o/dyld.h>
-#endif
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr std::string_view FileName = "zavezudoz.INI";
-
-fs::path executablePath() {
-#if defined(__APPLE__)
-    std::uint32_t size = 0;
-    _NSGetExecutablePath(nullptr, &size);
-    std::string buffer(size, '\0');
-    _NSGetExecutablePath(buffer.data(), &size);
-    return fs::path(buffer.c_str());
-#else
-    std::error_code ec;
-    return fs::read_symlink("/proc/self/exe", ec);
-#endif
-}
 
 bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
     const auto lower = [](char c) {
@@ -64,46 +46,21 @@ fs::path fileIn(const fs::path& folder) {
     return best ? folder / *best : exact;
 }
 
-// Permission as this process has it (effective ids), including read-only file systems and
-// immutable files.
-bool mayWrite(const fs::path& path) {
-    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
-}
-
 } // namespace
 
 fs::path UserSettingsFolder() {
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
-        return fs::path(xdg) / "zavezudoz";
-    std::string home;
-    if (const char* env = std::getenv("HOME"); env && env[0] != '\0') {
-        home = env;
-    } else {
-        std::vector<char> buffer(16384);
-        passwd entry{};
-        passwd* found = nullptr;
-        if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-            home = found->pw_dir;
-    }
-    return fs::path(home.empty() ? "/" : home) / ".config" / "zavezudoz";
+    return UserConfigFolder() / "zavezudoz";
 }
 
 std::vector<fs::path> SystemSettingsFolders() {
-    const char* env = std::getenv("XDG_CONFIG_DIRS");
-    const std::string_view dirs = env && env[0] != '\0' ? env : "/etc/xdg";
-    std::vector<fs::path> folders;
-    for (std::size_t start = 0; start <= dirs.size();) {
-        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-        const std::string_view dir = dirs.substr(start, end - start);
-        if (dir.starts_with('/')) // relative ones are ignored, as the XDG rules say
-            folders.push_back(fs::path(dir) / "zavezudoz");
-        start = end + 1;
-    }
+    std::vector<fs::path> folders = SystemConfigFolders();
+    for (fs::path& folder : folders)
+        folder /= "zavezudoz";
     return folders;
 }
 
 std::vector<fs::path> SettingsFolders() {
-    std::vector<fs::path> folders{executablePath().parent_path(), UserSettingsFolder()};
+    std::vector<fs::path> folders{ExecutableFolder(), UserSettingsFolder()};
     for (fs::path& folder : SystemSettingsFolders())
         folders.push_back(std::move(folder));
     return folders;
@@ -117,7 +74,7 @@ SettingsLocation LocateSettings(const fs::path& executableFolder, const fs::path
                                 const std::vector<fs::path>& systemFolders) {
     const fs::path beside = fileIn(executableFolder);
     // The user's own install: a read-only file there still fails the write, as it always did.
-    if ((present(beside) && mayWrite(beside)) || mayWrite(executableFolder))
+    if ((present(beside) && MayWrite(beside)) || MayWrite(executableFolder))
         return {beside};
     const fs::path own = fileIn(userFolder);
     if (present(own))
@@ -130,6 +87,5 @@ SettingsLocation LocateSettings(const fs::path& executableFolder, const fs::path
 }
 
 SettingsLocation LocateSettings() {
-    return LocateSettings(executablePath().parent_path(), UserSettingsFolder(),
-                          SystemSettingsFolders());
+    return LocateSettings(ExecutableFolder(), UserSettingsFolder(), SystemSettingsFolders());
 }

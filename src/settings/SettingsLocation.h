@@ -25,8 +25,8 @@ struct SettingsLocation {
 };
 
 // "zavezudoz.INI" beside the running executable (not in the current directory) when this user may
-// write it there: the file is writable, or its folder is. Otherwise the per-user copy
-// `${XDG_CONFIG_HOME:-$HOME/.config}/zavezudoz/zavezudoz.INI`, read in preference once it exists;
+// write it there: the file is writable, or its folder is. Otherwise the per-user copy in
+// UserSettingsFolder(), read in preference once it exists;
 // until then the file beside the executable is read and the first write starts from it, or, with
 // no file beside the executable, the first administrator's file of SystemSettingsFolders() there
 // is. In each folder a file whose name differs only in letter case stands in for a missing exact
@@ -38,8 +38,9 @@ SettingsLocation LocateSettings(const std::filesystem::path& executableFolder,
                                 const std::filesystem::path& userFolder,
                                 const std::vector<std::filesystem::path>& systemFolders = {});
 
-// The administrators' folders: `zavezudoz` in each folder of `$XDG_CONFIG_DIRS`, in its order
-// (colon-separated, relative folders ignored; /etc/xdg when unset or empty).
+// The administrators' folders: `zavezudoz` in each folder where the system keeps programs'
+// default settings, in its order (on Linux those of `$XDG_CONFIG_DIRS`, colon-separated, relative
+// folders ignored; /etc/xdg when unset or empty).
 std::vector<std::filesystem::path> SystemSettingsFolders();
 
 // Every folder the lookup looks into: beside the executable, the per-user folder, then the
@@ -49,6 +50,7 @@ std::vector<std::filesystem::path> SettingsFolders();
 // True for the settings file's name in any ASCII letter case, as the lookup takes it.
 bool IsSettingsFileName(std::string_view name);
 
-// The per-user folder: `${XDG_CONFIG_HOME:-$HOME/.config}/zavezudoz` (a relative XDG_CONFIG_HOME
-// is ignored, as the XDG base directory rules say; without HOME, the account's home folder).
+// The per-user folder: `zavezudoz` in the folder where this user's programs keep their settings
+// (on Linux `${XDG_CONFIG_HOME:-$HOME/.config}`; a relative XDG_CONFIG_HOME is ignored, as the XDG
+// base directory rules say; without HOME, the account's home folder).
 std::filesystem::path UserSettingsFolder();

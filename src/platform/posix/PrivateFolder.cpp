@@ -1,0 +1,7 @@
+#include "platform/PrivateFolder.h"
+
+#include <sys/stat.h>
+
+bool MakePrivateFolder(const std::filesystem::path& path) {
+    return ::mkdir(path.c_str(), 0700) == 0;
+}
