@@ -156,8 +156,8 @@ class TestRunScript : public QObject {
     // For a failed test, whole on stderr: the script's output and where each process it started
     // stands (gdb attaches to each, so only then).
     void diagnosis(QProcess& script, const std::map<qint64, ProcessId>& started) {
-        QByteArray text = "==== run.sh state " + QByteArray::number(script.state()) +
-                          ", exit " + QByteArray::number(script.exitCode()) + "\n==== stdout:\n" +
+        QByteArray text = "==== run.sh state " + QByteArray::number(script.state()) + ", exit " +
+                          QByteArray::number(script.exitCode()) + "\n==== stdout:\n" +
                           readAll(outPath) + "\n==== stderr:\n" + readAll(errPath) + "\n";
         for (const auto& [pid, p] : started)
             if (stillThere(pid, p))
@@ -192,6 +192,18 @@ class TestRunScript : public QObject {
         }
         return true;
     }
+
+    // A failure leaves nothing running (its message tells where each process stood).
+    struct LeftoverGuard {
+        TestRunScript* self;
+        QProcess& script;
+        std::map<qint64, ProcessId>& started;
+        ~LeftoverGuard() {
+            if (QTest::currentTestFailed())
+                self->diagnosis(script, started);
+            stopLeftovers(script, started);
+        }
+    };
 
 private slots:
     void initTestCase() {
@@ -237,7 +249,8 @@ private slots:
 
         // A JACK server name that no server holds: what a user without JACK has.
         QProcessEnvironment env = desktop();
-        const QString absent = QStringLiteral("dodoraz-absent-%1").arg(QCoreApplication::applicationPid());
+        const QString absent =
+            QStringLiteral("dodoraz-absent-%1").arg(QCoreApplication::applicationPid());
         env.insert(QStringLiteral("JACK_DEFAULT_SERVER"), absent);
         QVERIFY(jackTool(absent, QStringLiteral("jack_wait"), {QStringLiteral("-c")}).trimmed() ==
                 "not running");
@@ -246,17 +259,7 @@ private slots:
         startScript(script, env);
         QVERIFY(script.waitForStarted(5000));
         std::map<qint64, ProcessId> started;
-        // A failure leaves nothing running (its message tells where each process stood).
-        struct Guard {
-            TestRunScript* self;
-            QProcess& script;
-            std::map<qint64, ProcessId>& started;
-            ~Guard() {
-                if (QTest::currentTestFailed())
-                    self->diagnosis(script, started);
-                stopLeftovers(script, started);
-            }
-        } guard{this, script, started};
+        const LeftoverGuard guard{this, script, started};
 
         // The notice names the demo server; the build is done, so the script only checks it.
         const QRegularExpression notice(
@@ -279,8 +282,7 @@ private slots:
         // shows it), and the script's processes are the server, the monitor and the window.
         QVERIFY2(waitFor(
                      [&] {
-                         return jackTool(server, QStringLiteral("jack_lsp"),
-                                         {QStringLiteral("-c")})
+                         return jackTool(server, QStringLiteral("jack_lsp"), {QStringLiteral("-c")})
                              .contains("dodoraz:virtual output\n   monitor:input\n");
                      },
                      20000),
@@ -304,9 +306,8 @@ private slots:
         QCOMPARE(messages, QStringList{expectedHex()});
 
         if (ending == QLatin1String("close"))
-            QCOMPARE(x->run(QStringLiteral(XHELPER_EXE), {QStringLiteral("close"), window})
-                         .exitCode,
-                     0);
+            QCOMPARE(
+                x->run(QStringLiteral(XHELPER_EXE), {QStringLiteral("close"), window}).exitCode, 0);
         else if (ending == QLatin1String("ctrl-c")) // the terminal's process group
             QCOMPARE(::kill(-static_cast<pid_t>(script.processId()), SIGINT), 0);
         else
@@ -316,9 +317,8 @@ private slots:
         QCOMPARE(script.exitCode(), status);
 
         for (const auto& [pid, p] : started)
-            QVERIFY2(!stillThere(pid, p), qPrintable(QStringLiteral("%1 (pid %2) still runs")
-                                                         .arg(p.comm)
-                                                         .arg(pid)));
+            QVERIFY2(!stillThere(pid, p),
+                     qPrintable(QStringLiteral("%1 (pid %2) still runs").arg(p.comm).arg(pid)));
         QCOMPARE(jackTool(server, QStringLiteral("jack_wait"), {QStringLiteral("-c")}).trimmed(),
                  QByteArray("not running"));
         // Nothing but the notice on stderr: the window printed nothing, the stopping neither.
@@ -350,22 +350,13 @@ private slots:
         startScript(script, env);
         QVERIFY(script.waitForStarted(5000));
         std::map<qint64, ProcessId> started;
-        struct Guard {
-            TestRunScript* self;
-            QProcess& script;
-            std::map<qint64, ProcessId>& started;
-            ~Guard() {
-                if (QTest::currentTestFailed())
-                    self->diagnosis(script, started);
-                stopLeftovers(script, started);
-            }
-        } guard{this, script, started};
+        const LeftoverGuard guard{this, script, started};
 
         const QString window = x->waitForWindow(MainTitle, 180000);
         QVERIFY2(!window.isEmpty(), "no window");
-        QCOMPARE(QFileInfo(QStringLiteral("/proc/%1/exe").arg(script.processId()))
-                     .canonicalFilePath(),
-                 QFileInfo(QStringLiteral(ZAVEZUDOZ_EXE)).canonicalFilePath());
+        QCOMPARE(
+            QFileInfo(QStringLiteral("/proc/%1/exe").arg(script.processId())).canonicalFilePath(),
+            QFileInfo(QStringLiteral(ZAVEZUDOZ_EXE)).canonicalFilePath());
         started = descendants(script.processId());
         QStringList names;
         for (const auto& [pid, p] : started)
@@ -373,8 +364,8 @@ private slots:
         QVERIFY2(started.empty(), qPrintable(names.join(' ')));
 
         QVERIFY(jack.waitForPort(QStringLiteral("dodoraz:virtual output")));
-        QVERIFY(jack.connect(QStringLiteral("dodoraz:virtual output"),
-                             QStringLiteral("zerlan:input")));
+        QVERIFY(
+            jack.connect(QStringLiteral("dodoraz:virtual output"), QStringLiteral("zerlan:input")));
         QVERIFY(press(window));
         const auto got = jack.waitForMessages(1, QStringLiteral("zerlan"));
         QCOMPARE(got.size(), std::size_t{1});
