@@ -1,7 +1,6 @@
 #include "app/MainUnit.h"
 
 #include "app/AppIcon.h"
-#include "app/ControlLists.h"
 #include "app/DropDownList.h"
 #include "app/ErrorBox.h"
 #include "app/ModeComboBox.h"
@@ -14,6 +13,9 @@
 #include "qtsupport/PostToThread.h"
 #include "qtsupport/RegionalSettings.h"
 #include "settings/SettingsFile.h"
+#include "window/ControlLists.h"
+#include "window/ErrorBoxText.h"
+#include "window/ListIndex.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -70,7 +72,14 @@ QComboBox* list(QWidget* parent, const QStringList& entries, int left, int top, 
 }
 
 void selectOrNone(QComboBox* box, int index) {
-    box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
+    box->setCurrentIndex(IndexOrNone(index, box->count()));
+}
+
+QStringList texts(const std::vector<std::string>& entries) {
+    QStringList list;
+    for (const std::string& entry : entries)
+        list << QString::fromStdString(entry);
+    return list;
 }
 
 } // namespace
@@ -101,7 +110,8 @@ TMainUnit::~TMainUnit() {
 void TMainUnit::buildControls() {
     setObjectName(QStringLiteral("MainUnit"));
     setWindowTitle(QStringLiteral("zerlan Settings utility"));
-    setWindowIconText(ApplicationTitle()); // the name taskbars show (_NET_WM_ICON_NAME)
+    setWindowIconText(
+        QString::fromStdString(ApplicationTitle())); // the name taskbars show (_NET_WM_ICON_NAME)
     setWindowIcon(AppIcon());
     setFixedSize(ClientWidth, ClientHeight);
     setFont(pixelFont("Tahoma", 12));
@@ -149,21 +159,21 @@ void TMainUnit::buildControls() {
     setTimingText(QStringLiteral("..."));
 
     Label1 = label(this, "Velocity curve:", 12, 136);
-    RCBox = list(this, CurveEntries(), 144, 136, 161, -1);
+    RCBox = list(this, texts(CurveEntries()), 144, 136, 161, -1);
     Label5 = label(this, "MIDI channel:", 12, 168);
-    MCBox = list(this, ChannelEntries(), 144, 168, 161, 0);
+    MCBox = list(this, texts(ChannelEntries()), 144, 168, 161, 0);
     Label9 = label(this, "Pot1 MIDI controller:", 12, 204);
-    P1Box = list(this, ControllerEntries(), 144, 200, 161, 0);
+    P1Box = list(this, texts(ControllerEntries()), 144, 200, 161, 0);
     Label10 = label(this, "Pot2 MIDI controller:", 12, 232);
-    P2Box = list(this, ControllerEntries(), 144, 228, 161, 0);
+    P2Box = list(this, texts(ControllerEntries()), 144, 228, 161, 0);
     Label11 = label(this, "Pot3 MIDI controller:", 12, 260);
-    P3Box = list(this, ControllerEntries(), 144, 256, 161, 0);
+    P3Box = list(this, texts(ControllerEntries()), 144, 256, 161, 0);
 
     ModeCBox = new ModeComboBox(this);
-    ModeCBox->addItems(ModeEntries());
+    ModeCBox->addItems(texts(ModeEntries()));
     ModeCBox->setGeometry(56, 40, 249, 22);
     ModeCBox->selectEntry(-1);
-    ModeCBox->setFieldText(ModeEntries().front());
+    ModeCBox->setFieldText(QString::fromStdString(ModeEntries().front()));
     Label3 = label(this, "Mode: ", 12, 40);
 
     Timer1 = new QTimer(this);

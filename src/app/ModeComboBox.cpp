@@ -1,6 +1,7 @@
 #include "app/ModeComboBox.h"
 
 #include "app/DropDownList.h"
+#include "window/ListIndex.h"
 
 #include <QLineEdit>
 #include <QScopedValueRollback>
@@ -17,7 +18,7 @@ ModeComboBox::ModeComboBox(QWidget* parent)
 
 void ModeComboBox::selectEntry(int index) {
     const QScopedValueRollback<bool> guard(fromCode_, true);
-    selected_ = index >= 0 && index < count() ? index : -1;
+    selected_ = IndexOrNone(index, count());
     setCurrentIndex(selected_);
     if (selected_ < 0)
         setEditText(QString());

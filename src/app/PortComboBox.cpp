@@ -1,6 +1,7 @@
 #include "app/PortComboBox.h"
 
 #include "app/DropDownList.h"
+#include "window/ListIndex.h"
 
 #include <QPainter>
 #include <QScopedValueRollback>
@@ -56,7 +57,7 @@ void PortComboBox::AddEntry(const std::string& text) {
 
 void PortComboBox::SelectEntry(int index) {
     const QScopedValueRollback<bool> guard(fromCode_, true);
-    setCurrentIndex(index >= 0 && index < count() ? index : -1);
+    setCurrentIndex(IndexOrNone(index, count()));
 }
 
 void PortComboBox::ClearEntries() {

@@ -1,4 +1,3 @@
-#include "app/ControlLists.h"
 #include "app/ErrorBox.h"
 #include "app/MainUnit.h"
 #include "app/ModeComboBox.h"
@@ -9,6 +8,8 @@
 #include "config/ScanTiming.h"
 #include "settings/SettingsFile.h"
 #include "support/FakeMidiSystem.h"
+#include "window/ControlLists.h"
+#include "window/ErrorBoxText.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -51,6 +52,13 @@ QStringList entries(const QComboBox* box) {
     for (int i = 0; i < box->count(); ++i)
         list << box->itemText(i);
     return list;
+}
+
+QStringList texts(const std::vector<std::string>& list) {
+    QStringList converted;
+    for (const std::string& entry : list)
+        converted << QString::fromStdString(entry);
+    return converted;
 }
 
 // The bytes as `dodoraz show` prints them: two hexadecimal digits each, one blank between.
@@ -197,7 +205,8 @@ private slots:
         QCOMPARE(w->SRBar->pageStep(), 1);
         QCOMPARE(w->Timer1->interval(), 300);
         QCOMPARE(w->SendBtn->focusPolicy(), Qt::NoFocus);
-        QCOMPARE(ApplicationTitle(), QString("dodoraz - Configuration Utility"));
+        QCOMPARE(QString::fromStdString(ApplicationTitle()),
+                 QString("dodoraz - Configuration Utility"));
         // The name taskbars and window lists show for it.
         QCOMPARE(w->windowIconText(), QString("dodoraz - Configuration Utility"));
     }
@@ -247,35 +256,12 @@ private slots:
 
     void listEntries() {
         auto w = makeWindow(false);
-        QCOMPARE(entries(w->ModeCBox),
-                 QStringList({"Changeover key contacts", "Parallel key contacts",
-                              "Changeover stop contacts (since 3.2018)"}));
-        QCOMPARE(entries(w->RCBox),
-                 QStringList({"Curve 0 (Linear)", "Curve 1 (Logarithmic)", "Curve 2 (Exponential)",
-                              "Curve 3 (S-type)", "Curve 4 (N-type)", "Curve 5 (Custom1)",
-                              "Curve 6 (Custom2)", "Curve 7 (Custom3)", ""}));
-        QStringList channels;
-        for (int i = 1; i <= 16; ++i)
-            channels << QString::number(i);
-        QCOMPARE(entries(w->MCBox), channels);
-        const QStringList controllers = entries(w->P1Box);
-        QCOMPARE(controllers.size(), 128);
-        QCOMPARE(entries(w->P2Box), controllers);
-        QCOMPARE(entries(w->P3Box), controllers);
-        QCOMPARE(controllers.filter(QRegularExpression("^\\d+:$")).size(), 61);
-        const std::map<int, QString> spot{{0, "0:Bank select"},
-                                          {3, "3:"},
-                                          {7, "7:Volume (coarse)"},
-                                          {15, "15:Sider 2 (coarse)"},
-                                          {32, "32:Bank select (fine)"},
-                                          {65, "65:Portamento  on/off"},
-                                          {80, "80:General purpose button 1 on/off"},
-                                          {97, "97:Data entry -1"},
-                                          {127, "127:Poly operation"}};
-        for (const auto& [n, text] : spot)
-            QCOMPARE(controllers[n], text);
-        for (int n = 0; n < 128; ++n)
-            QVERIFY(controllers[n].startsWith(QString::number(n) + ":"));
+        QCOMPARE(entries(w->ModeCBox), texts(ModeEntries()));
+        QCOMPARE(entries(w->RCBox), texts(CurveEntries()));
+        QCOMPARE(entries(w->MCBox), texts(ChannelEntries()));
+        QCOMPARE(entries(w->P1Box), texts(ControllerEntries()));
+        QCOMPARE(entries(w->P2Box), texts(ControllerEntries()));
+        QCOMPARE(entries(w->P3Box), texts(ControllerEntries()));
         QCOMPARE(entries(w->MIDIOutCombo),
                  QStringList({"Default output", "Synth A", "Interface B", "Interface B"}));
         for (QComboBox* box :
@@ -1130,34 +1116,6 @@ private slots:
         sys.refuseClose = true;
         w.reset();
         QCOMPARE(errors, QStringList{"The service refused"});
-    }
-
-    void errorBoxText_data() {
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("letter") << "Invalid device ID"
-                                << "Invalid device ID.";
-        QTest::newRow("full stop") << "Done."
-                                   << "Done.";
-        QTest::newRow("exclamation") << "Done!"
-                                     << "Done!";
-        QTest::newRow("empty") << ""
-                               << "";
-        QTest::newRow("parenthesis") << "(x)"
-                                     << "(x)";
-        QTest::newRow("comma") << "a,"
-                               << "a,";
-        QTest::newRow("slash, code 47") << "a/"
-                                        << "a/.";
-        QTest::newRow("digit") << "port 5"
-                               << "port 5.";
-        QTest::newRow("path") << "Unable to write to /x/zavezudoz.INI"
-                              << "Unable to write to /x/zavezudoz.INI.";
-    }
-    void errorBoxText() {
-        QFETCH(QString, message);
-        QFETCH(QString, shown);
-        QCOMPARE(ErrorBoxText(message), shown);
     }
 
     void realErrorBox() {

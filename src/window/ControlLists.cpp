@@ -1,35 +1,31 @@
-#include "app/ControlLists.h"
+#include "window/ControlLists.h"
+
+#include "config/DeviceSettings.h"
 
 #include <array>
 
-QStringList ModeEntries() {
-    return {QStringLiteral("Changeover key contacts"), QStringLiteral("Parallel key contacts"),
-            QStringLiteral("Changeover stop contacts (since 3.2018)")};
+std::vector<std::string> ModeEntries() {
+    return {"Changeover key contacts", "Parallel key contacts",
+            "Changeover stop contacts (since 3.2018)"};
 }
 
-QStringList CurveEntries() {
-    return {QStringLiteral("Curve 0 (Linear)"),
-            QStringLiteral("Curve 1 (Logarithmic)"),
-            QStringLiteral("Curve 2 (Exponential)"),
-            QStringLiteral("Curve 3 (S-type)"),
-            QStringLiteral("Curve 4 (N-type)"),
-            QStringLiteral("Curve 5 (Custom1)"),
-            QStringLiteral("Curve 6 (Custom2)"),
-            QStringLiteral("Curve 7 (Custom3)"),
-            QString()};
+std::vector<std::string> CurveEntries() {
+    return {"Curve 0 (Linear)",  "Curve 1 (Logarithmic)", "Curve 2 (Exponential)",
+            "Curve 3 (S-type)",  "Curve 4 (N-type)",      "Curve 5 (Custom1)",
+            "Curve 6 (Custom2)", "Curve 7 (Custom3)",     ""};
 }
 
-QStringList ChannelEntries() {
-    QStringList entries;
-    for (int channel = 1; channel <= 16; ++channel)
-        entries << QString::number(channel);
+std::vector<std::string> ChannelEntries() {
+    std::vector<std::string> entries;
+    for (int channel = 1; channel <= ChannelEntryCount; ++channel)
+        entries.push_back(std::to_string(channel));
     return entries;
 }
 
-QStringList ControllerEntries() {
+std::vector<std::string> ControllerEntries() {
     // Names of MIDI controllers 0..127; empty where the controller has no name here. The
     // spellings ("Sider", two blanks in 65) are those of the device's documentation.
-    static constexpr std::array<const char*, 128> names{
+    static constexpr std::array<const char*, ControllerEntryCount> names{
         "Bank select",
         "Modulation (coarse)",
         "Breath (coarse)",
@@ -159,8 +155,8 @@ QStringList ControllerEntries() {
         "Mono operation",
         "Poly operation",
     };
-    QStringList entries;
+    std::vector<std::string> entries;
     for (std::size_t n = 0; n < names.size(); ++n)
-        entries << QString::number(n) + QLatin1Char(':') + QLatin1String(names[n]);
+        entries.push_back(std::to_string(n) + ':' + names[n]);
     return entries;
 }
