@@ -2,7 +2,7 @@
 // to the message handed to the MIDI service (the moment the send action starts its pause), and
 // from there to the message arriving at a JACK receiver. Prints medians and 99th percentiles.
 // Needs a running JACK server (JACK_DEFAULT_SERVER) and QT_QPA_PLATFORM=offscreen.
-#include "app/MainUnit.h"
+#include "app/MainWindow.h"
 #include "app/PortComboBox.h"
 #include "app/SpeedButton.h"
 #include "midi/rtmidi/RtMidiSystem.h"
@@ -91,7 +91,7 @@ int main(int argc, char* argv[]) {
     };
 
     RtMidiSystem midi("dodoraz", RtMidiSystem::Service::Jack); // the program's client name
-    TMainUnit window(midi, services);
+    MainWindow window(midi, services);
     window.show();
     const int entry = window.MIDIOutCombo->findText(QStringLiteral("bench-receiver:input"));
     window.MIDIOutCombo->setCurrentIndex(entry); // a user's pick: switches the port

@@ -1,7 +1,7 @@
 // Where the utility's start-up goes beyond a bare window: the toolkit, the MIDI service
 // (port list built and the default output opened), the settings file and the first show.
 // Prints milliseconds per phase. Runs like the program, beside its settings file.
-#include "app/MainUnit.h"
+#include "app/MainWindow.h"
 #include "midi/rtmidi/RtMidiSystem.h"
 #include "qtsupport/RegionalSettings.h"
 
@@ -18,7 +18,7 @@ int main(int argc, char* argv[]) {
     RefreshDecimalSymbol();
     (void)midi.deviceCount(); // what is left of connecting once the toolkit is up
     const qint64 service = clock.nsecsElapsed();
-    TMainUnit window(midi);
+    MainWindow window(midi);
     const qint64 created = clock.nsecsElapsed();
     window.show();
     const qint64 shown = clock.nsecsElapsed();

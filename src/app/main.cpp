@@ -1,6 +1,6 @@
 #include "app/AppIcon.h"
 #include "app/InfoOptions.h"
-#include "app/MainUnit.h"
+#include "app/MainWindow.h"
 #include "app/SessionEnd.h"
 #include "app/StartFailure.h"
 #include "midi/rtmidi/RtMidiSystem.h"
@@ -20,7 +20,7 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(AppIcon());
     RefreshDecimalSymbol();
 
-    TMainUnit window(midi);
+    MainWindow window(midi);
     // Logoff, shutdown or a termination signal: end without the close step; the port still closes
     // when the window is destroyed.
     SessionEnd sessionEnd([&window] {

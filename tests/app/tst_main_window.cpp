@@ -1,5 +1,5 @@
 #include "app/ErrorBox.h"
-#include "app/MainUnit.h"
+#include "app/MainWindow.h"
 #include "app/ModeComboBox.h"
 #include "app/PortComboBox.h"
 #include "app/ScanRateBar.h"
@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,17 +27,9 @@
 #include <QWheelEvent>
 #include <QtTest/qtestspontaneevent.h>
 #include <algorithm>
-#include <condition_variable>
-#include <fcntl.h>
 #include <memory>
-#include <mutex>
-#include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 
 using Log = std::vector<std::string>;
-Q_DECLARE_METATYPE(std::vector<std::string>)
-Q_DECLARE_METATYPE(TDeviceSettings)
 
 namespace {
 
@@ -60,59 +51,6 @@ QStringList texts(const std::vector<std::string>& list) {
         converted << QString::fromStdString(entry);
     return converted;
 }
-
-// The bytes as `dodoraz show` prints them: two hexadecimal digits each, one blank between.
-QString hex(const std::vector<std::uint8_t>& bytes) {
-    QStringList text;
-    for (std::uint8_t b : bytes)
-        text << QString::asprintf("%02X", b);
-    return text.join(' ');
-}
-
-// Stands by a FIFO: a reader that still waits in open() for a writer after `ms` gets one (opened
-// and closed again, as often as needed until stop()), so that the test goes on and can tell.
-class WriterAfter {
-public:
-    WriterAfter(const QString& fifo, int ms)
-        : path_(QFile::encodeName(fifo))
-        , thread_([this, ms] { run(ms); }) {}
-    ~WriterAfter() { stop(); }
-
-    // True when some reader had to be given a writer.
-    bool stop() {
-        {
-            const std::lock_guard lock(mutex_);
-            done_ = true;
-        }
-        wake_.notify_all();
-        if (thread_.joinable())
-            thread_.join();
-        return gaveWriter_;
-    }
-
-private:
-    void run(int ms) {
-        std::unique_lock lock(mutex_);
-        if (wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return done_; }))
-            return;
-        while (!done_) {
-            // Opens only while a reader has the FIFO open or waits in open() for a writer.
-            const int fd = ::open(path_.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0) {
-                gaveWriter_ = true;
-                ::close(fd);
-            }
-            wake_.wait_for(lock, std::chrono::milliseconds(20), [this] { return done_; });
-        }
-    }
-
-    QByteArray path_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool done_ = false;
-    bool gaveWriter_ = false;
-    std::thread thread_;
-};
 
 } // namespace
 
@@ -136,8 +74,8 @@ class TestMainWindow : public QObject {
                 }};
     }
 
-    std::unique_ptr<TMainUnit> makeWindow(bool show = true) {
-        auto w = std::make_unique<TMainUnit>(sys, services());
+    std::unique_ptr<MainWindow> makeWindow(bool show = true) {
+        auto w = std::make_unique<MainWindow>(sys, services());
         if (show) {
             w->show();
             QApplication::setActiveWindow(w.get());
@@ -158,7 +96,7 @@ class TestMainWindow : public QObject {
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    void press(TMainUnit& w, Qt::MouseButton button = Qt::LeftButton) {
+    void press(MainWindow& w, Qt::MouseButton button = Qt::LeftButton) {
         QTest::mousePress(w.SendBtn, button, {}, QPoint(10, 10));
         QTest::mouseRelease(w.SendBtn, button, {}, QPoint(10, 10));
     }
@@ -292,214 +230,23 @@ private slots:
         QVERIFY(errors.isEmpty());
     }
 
-    void creationWithRefusedDevice() {
-        sys.refuseDescribe = {1};
-        auto w = makeWindow();
-        QCOMPARE(errors.value(0), QString("The service refused"));
-        QCOMPARE(entries(w->MIDIOutCombo), QStringList({"Default output", "Synth A"}));
-        // The show still reads the settings and switches to the stored entry.
-        QCOMPARE(w->MIDIOutCombo->currentIndex(), 0);
-        QCOMPARE(sys.lastOpenDevice(), std::string("-1"));
-        QVERIFY(w->isVisible());
-    }
-
+    // The first show's values in the controls; the values themselves are tst_main_logic's.
     void firstStartWithoutSettingsFile() {
         auto w = makeWindow();
         const TDeviceSettings defaults;
-        QCOMPARE(w->CurrentSettings(), defaults);
+        QCOMPARE(w->Unit().CurrentSettings(), defaults);
         QCOMPARE(w->SRLabel->text(), QString("7000.80 uS / 142.84 Hz"));
         QCOMPARE(w->SRLabel->geometry().right() + 1, 304); // grew to the left of its right edge
         QCOMPARE(w->ModeCBox->currentText(), QString("Changeover key contacts"));
         QCOMPARE(w->P3Box->currentText(), QString("9:"));
-        QVERIFY(!QFile::exists(iniPath));
-        w->close();
-        QCOMPARE(
-            readIni(),
-            QByteArray("[MIDI I/O]\nMIDIOutIDX=0\n[Settings]\nScanmatrix Type=0\nScanrate=1\n"
-                       "Response Curve=0\nMIDI Channel=0\nPot1 Controller=7\nPot2 Controller=8\n"
-                       "Pot3 Controller=9\n"));
     }
 
-    // Showing: read the file (no change events from code), refresh the text, one port switch.
-    void showReadsSettingsThenSwitchesOnce() {
-        writeIni("[MIDI I/O]\nMIDIOutIDX=3\n[Settings]\nScanmatrix Type=2\nScanrate=8192\nResponse "
-                 "Curve=8\n"
-                 "MIDI Channel=15\nPot1 Controller=127\nPot2 Controller=0\nPot3 Controller=64\n");
-        auto w = makeWindow(false);
-        const std::size_t mark = sys.log.size();
-        w->show();
-        QVERIFY(since(sys.log, mark) == (Log{"close -1", "count", "describe 2", "open 2"}));
-        QCOMPARE(w->CurrentSettings(), (TDeviceSettings{3, 2, 8192, 8, 15, 127, 0, 64}));
-        QCOMPARE(w->SRLabel->text(), QString("3724.40 uS / 268.50 Hz"));
-        QCOMPARE(w->RCBox->currentText(), QString());
-        QCOMPARE(w->ModeCBox->currentText(), QString("Changeover stop contacts (since 3.2018)"));
-        // A second show (after a restore) reads nothing again.
-        w->hide();
-        w->show();
-        QCOMPARE(sys.log.size(), mark + 4);
-    }
-
+    // A stored mode that names no entry leaves the mode list's field empty.
     void showWithValuesOutsideTheLists() {
-        writeIni("[MIDI I/O]\nMIDIOutIDX=99\n[Settings]\nScanmatrix Type=3\nScanrate=99999\n"
-                 "MIDI Channel=16\nPot1 Controller=-1\nPot2 Controller=$FFFFFFFF\nPot3 "
-                 "Controller=-2147483648\n");
+        writeIni("[Settings]\nScanmatrix Type=3\n");
         auto w = makeWindow();
-        QCOMPARE(w->CurrentSettings(), (TDeviceSettings{-1, -1, 16383, 0, -1, -1, -1, -1}));
+        QCOMPARE(w->ModeCBox->selectedEntry(), -1);
         QCOMPARE(w->ModeCBox->currentText(), QString());
-        QCOMPARE(w->SRLabel->text(), QString("448.00 uS / 2232.14 Hz"));
-        // No entry selected: device -2 is asked for and refused; the error is shown, no port open.
-        QCOMPARE(errors, QStringList{"The specified device identifier is out of range"});
-        QVERIFY(sys.openPorts.empty());
-        w->close();
-        QVERIFY(readIni().contains("MIDIOutIDX=-1\n"));
-        QVERIFY(readIni().contains("Scanrate=16383\n"));
-        QVERIFY(readIni().contains("MIDI Channel=-1\n"));
-    }
-
-    // Something other than a regular file in the settings file's place: the window shows at
-    // once with the defaults (nothing waits for a FIFO's writer), and the close is refused as
-    // for any file that cannot be written, the window staying open.
-    void settingsFileNotRegular_data() {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("FIFO") << "fifo";
-        QTest::newRow("device, through a link") << "device";
-        QTest::newRow("folder") << "folder";
-    }
-    void settingsFileNotRegular() {
-        QFETCH(QString, kind);
-        const QByteArray path = QFile::encodeName(iniPath);
-        if (kind == "fifo")
-            QVERIFY(::mkfifo(path.constData(), 0600) == 0);
-        else if (kind == "device")
-            QVERIFY(QFile::link("/dev/null", iniPath));
-        else
-            QVERIFY(QDir().mkdir(iniPath));
-        struct Remove {
-            QString path;
-            ~Remove() {
-                QFile::remove(path);
-                QDir().rmdir(path);
-            }
-        } remove{iniPath};
-        WriterAfter writer(iniPath, 5000);
-        auto w = makeWindow();
-        QVERIFY(w->isVisible());
-        QCOMPARE(w->CurrentSettings(), TDeviceSettings{});
-        QCOMPARE(w->SRLabel->text(), QString("7000.80 uS / 142.84 Hz"));
-        QCOMPARE(errors, QStringList());
-        QVERIFY(!w->close());
-        QVERIFY(w->isVisible());
-        QCOMPARE(errors, QStringList{"Unable to write to " + iniPath});
-        QVERIFY2(!writer.stop(), "the window waited for a writer of the FIFO");
-        struct stat st {};
-        QVERIFY(::stat(path.constData(), &st) == 0);
-        QVERIFY(kind == "fifo"     ? S_ISFIFO(st.st_mode)
-                : kind == "device" ? S_ISCHR(st.st_mode)
-                                   : S_ISDIR(st.st_mode));
-    }
-
-    // The window and `dodoraz show` take the same values from a file: a stored number that names
-    // no entry of its list leaves that list empty and sends 0x7F, the scan rate is clamped to the
-    // slider's range.
-    void windowAndCommandLineSendTheSame_data() {
-        QTest::addColumn<QByteArray>("settings"); // the [Settings] section's lines
-        QTest::addColumn<TDeviceSettings>("shown");
-        QTest::newRow("in the lists")
-            << QByteArray("Scanmatrix Type=2\nScanrate=11103\nResponse Curve=5\nMIDI Channel=3\n"
-                          "Pot1 Controller=20\nPot2 Controller=21\nPot3 Controller=22\n")
-            << TDeviceSettings{1, 2, 11103, 5, 3, 20, 21, 22};
-        QTest::newRow("the lists' last entries")
-            << QByteArray("Scanmatrix Type=2\nScanrate=16383\nResponse Curve=8\nMIDI Channel=15\n"
-                          "Pot1 Controller=127\nPot2 Controller=127\nPot3 Controller=127\n")
-            << TDeviceSettings{1, 2, 16383, 8, 15, 127, 127, 127};
-        QTest::newRow("one past the lists' ends")
-            << QByteArray("Scanmatrix Type=3\nScanrate=16384\nResponse Curve=9\nMIDI Channel=16\n"
-                          "Pot1 Controller=128\nPot2 Controller=128\nPot3 Controller=128\n")
-            << TDeviceSettings{1, -1, 16383, -1, -1, -1, -1, -1};
-        // Seven bits of these would name an entry.
-        QTest::newRow("far past the ends")
-            << QByteArray("Scanmatrix Type=130\nScanrate=99999\nResponse Curve=137\n"
-                          "MIDI Channel=143\nPot1 Controller=255\nPot2 Controller=200\n"
-                          "Pot3 Controller=1000\n")
-            << TDeviceSettings{1, -1, 16383, -1, -1, -1, -1, -1};
-        QTest::newRow("negative")
-            << QByteArray("Scanmatrix Type=-1\nScanrate=-5\nResponse Curve=-2\nMIDI Channel=-16\n"
-                          "Pot1 Controller=-1\nPot2 Controller=-128\n"
-                          "Pot3 Controller=-2147483648\n")
-            << TDeviceSettings{1, -1, 0, -1, -1, -1, -1, -1};
-        QTest::newRow("hexadecimal")
-            << QByteArray("Scanmatrix Type=$1\nScanrate=x3FFF\nMIDI Channel=0x0F\n"
-                          "Pot1 Controller=$FFFFFFFF\nPot2 Controller=$7F\n")
-            << TDeviceSettings{1, 1, 16383, 0, 15, -1, 127, 9};
-        QTest::newRow("missing and unusable values")
-            << QByteArray("Scanmatrix Type=one\nMIDI Channel=\nPot1 Controller=7 8\n")
-            << TDeviceSettings{1, 0, 1, 0, 0, 7, 8, 9};
-    }
-    void windowAndCommandLineSendTheSame() {
-        QFETCH(QByteArray, settings);
-        QFETCH(TDeviceSettings, shown);
-        writeIni("[MIDI I/O]\nMIDIOutIDX=1\n[Settings]\n" + settings);
-        auto w = makeWindow();
-        QCOMPARE(w->CurrentSettings(), shown);
-        press(*w);
-        sys.completeAllFromServiceThread();
-        QCOMPARE(errors, QStringList());
-        QCOMPARE(sys.sent.size(), std::size_t(1));
-
-        QProcess cli;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("LC_ALL", "C.UTF-8"); // the decimal point the window uses here
-        cli.setProcessEnvironment(env);
-        cli.start(DODORAZ_EXE, {"show", "--settings", iniPath});
-        if (!cli.waitForFinished(30000))
-            cli.kill();
-        QCOMPARE(cli.exitCode(), 0);
-        const QStringList lines = QString::fromUtf8(cli.readAllStandardOutput()).split('\n');
-        QCOMPARE(lines.value(0), hex(sys.sent[0]));
-        QCOMPARE(lines.value(1), w->SRLabel->text());
-    }
-
-    // Without any MIDI service the port list stays empty: the close keeps the stored port and
-    // writes the other values as always. A list that was built keeps what it chose.
-    void closeKeepsPortOfUnbuiltList_data() {
-        QTest::addColumn<bool>("service");
-        QTest::addColumn<QByteArray>("stored"); // the [MIDI I/O] section's lines
-        QTest::addColumn<QByteArray>("written");
-        QTest::newRow("no service")
-            << false << QByteArray("MIDIOutIDX=2\n") << QByteArray("MIDIOutIDX=2\n");
-        QTest::newRow("no service, beyond any list")
-            << false << QByteArray("MIDIOutIDX=99\n") << QByteArray("MIDIOutIDX=99\n");
-        QTest::newRow("no service, none stored")
-            << false << QByteArray() << QByteArray("MIDIOutIDX=0\n");
-        QTest::newRow("service") << true << QByteArray("MIDIOutIDX=2\n")
-                                 << QByteArray("MIDIOutIDX=2\n");
-        QTest::newRow("service, beyond its list")
-            << true << QByteArray("MIDIOutIDX=99\n") << QByteArray("MIDIOutIDX=-1\n");
-    }
-    void closeKeepsPortOfUnbuiltList() {
-        QFETCH(bool, service);
-        QFETCH(QByteArray, stored);
-        QFETCH(QByteArray, written);
-        writeIni("[MIDI I/O]\n" + stored + "[Settings]\nScanrate=5\n");
-        if (!service)
-            sys.refuseDescribe = {-1};
-        auto w = makeWindow();
-        QCOMPARE(w->MIDIOutCombo->count(), service ? 4 : 0);
-        errors.clear();
-        w->SRBar->setValue(300);
-        w->MCBox->setCurrentIndex(9);
-        QVERIFY(w->close());
-        QCOMPARE(errors, QStringList());
-        QCOMPARE(readIni(), "[MIDI I/O]\n" + written +
-                                "[Settings]\nScanrate=300\nScanmatrix Type=0\nResponse Curve=0\n"
-                                "MIDI Channel=9\nPot1 Controller=7\nPot2 Controller=8\n"
-                                "Pot3 Controller=9\n");
-    }
-
-    void showAtPositionZeroStillRefreshesText() {
-        writeIni("[Settings]\nScanrate=0\n");
-        auto w = makeWindow();
-        QCOMPARE(w->SRLabel->text(), QString("7001.20 uS / 142.83 Hz"));
     }
 
     void tabOrder() {
@@ -516,15 +263,6 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         QVERIFY(w->ModeCBox->isAncestorOf(QApplication::focusWidget()) ||
                 QApplication::focusWidget() == w->ModeCBox);
-    }
-
-    void sliderChangeOnlyOnRealChange() {
-        auto w = makeWindow();
-        w->SRLabel->setText("marker");
-        w->SRBar->setValue(w->SRBar->value());
-        QCOMPARE(w->SRLabel->text(), QString("marker"));
-        w->SRBar->setValue(16383);
-        QCOMPARE(w->SRLabel->text(), QString("448.00 uS / 2232.14 Hz"));
     }
 
     void sliderKeys_data() {
@@ -794,12 +532,12 @@ private slots:
         QCOMPARE(w->ModeCBox->selectedEntry(), 1);
         QCOMPARE(edit->text(), QString("Parallel key contacts"));
         QCOMPARE(edit->selectedText(), QString("allel key contacts"));
-        QCOMPARE(w->CurrentSettings().ScanMatrixType, 1);
+        QCOMPARE(w->Unit().CurrentSettings().ScanMatrixType, 1);
         QTest::keyClicks(edit, "x"); // replaces the filled-in rest
         QCOMPARE(edit->text(), QString("Parx"));
         QCOMPARE(w->ModeCBox->selectedEntry(), -1);
-        QCOMPARE(w->CurrentSettings().ScanMatrixType, -1);
-        QCOMPARE(BuildConfigMessage(w->CurrentSettings())[6], std::uint8_t(0x7F));
+        QCOMPARE(w->Unit().CurrentSettings().ScanMatrixType, -1);
+        QCOMPARE(BuildConfigMessage(w->Unit().CurrentSettings())[6], std::uint8_t(0x7F));
         QTest::keyClick(edit, Qt::Key_Backspace); // deleting completes nothing
         QCOMPARE(edit->text(), QString("Par"));
         QCOMPARE(w->ModeCBox->selectedEntry(), -1);
@@ -829,7 +567,7 @@ private slots:
         QCOMPARE(w->ModeCBox->currentText(), QString("Parallel key contacts"));
     }
 
-    // The send: message, pause, beep, caption, timer, in that order.
+    // Any mouse button on the button sends, and the caption and the timer follow.
     void sendAction_data() {
         QTest::addColumn<int>("button");
         QTest::newRow("left") << int(Qt::LeftButton);
@@ -839,20 +577,14 @@ private slots:
     void sendAction() {
         QFETCH(int, button);
         auto w = makeWindow();
-        w->RCBox->setCurrentIndex(3);
-        w->P2Box->setCurrentIndex(100);
         const std::size_t mark = sys.log.size();
         press(*w, Qt::MouseButton(button));
         QVERIFY(since(sys.log, mark) == (Log{"send -1", "sleep 200", "beep"}));
         QCOMPARE(w->SendBtn->text(), QString("Done!"));
         QVERIFY(w->Timer1->isActive());
-        sys.completeAllFromServiceThread();
-        const ConfigMessage expected =
-            BuildConfigMessage(TDeviceSettings{0, 0, 1, 3, 0, 7, 100, 9});
-        QCOMPARE(sys.sent.size(), std::size_t(1));
-        QVERIFY(
-            std::equal(expected.begin(), expected.end(), sys.sent[0].begin(), sys.sent[0].end()));
-        QTRY_COMPARE(w->MidiOutput.PendingBuffers(), std::size_t(0));
+        // The first tick of the 300 ms timer ends the feedback.
+        QTRY_COMPARE(w->SendBtn->text(), QString("Send Configuration!"));
+        QVERIFY(!w->Timer1->isActive());
     }
 
     void doubleClickSendsTwice() {
@@ -874,127 +606,6 @@ private slots:
         QTest::keyClick(w.get(), Qt::Key_S, Qt::AltModifier);
         for (const std::string& entry : since(sys.log, mark))
             QVERIFY(entry.rfind("send", 0) != 0);
-    }
-
-    // A second press while "Done!" shows sends again but leaves the running timer alone; the
-    // first tick ends the feedback.
-    void feedbackStates() {
-        auto w = makeWindow();
-        press(*w);
-        const int timerId = w->Timer1->timerId();
-        QVERIFY(timerId > 0);
-        QTest::qWait(100);
-        const std::size_t mark = sys.log.size();
-        press(*w);
-        QVERIFY(since(sys.log, mark) == (Log{"send -1", "sleep 200", "beep"}));
-        QCOMPARE(w->Timer1->timerId(), timerId);
-        QCOMPARE(w->SendBtn->text(), QString("Done!"));
-        QTRY_COMPARE(w->SendBtn->text(), QString("Send Configuration!"));
-        QVERIFY(!w->Timer1->isActive());
-    }
-
-    // The MIDI service went away under the open port and came back, perhaps with other ports:
-    // one press reopens the chosen port by its name (or says it is gone) before sending.
-    void sendAfterServiceCameBack_data() {
-        QTest::addColumn<int>("chosen");
-        QTest::addColumn<std::vector<std::string>>("devicesAfter");
-        QTest::addColumn<int>("selectedAfter");
-        QTest::addColumn<QString>("sentTo"); // device number, or "" for nothing sent
-        QTest::addColumn<QString>("error");
-
-        const std::vector<std::string> same{"Synth A", "Interface B", "Interface B"};
-        QTest::newRow("same ports") << 3 << same << 3 << "2"
-                                    << "";
-        QTest::newRow("ports moved")
-            << 1 << std::vector<std::string>{"New C", "Synth A"} << 2 << "1"
-            << "";
-        QTest::newRow("twin names keep their place")
-            << 3 << std::vector<std::string>{"Interface B", "Interface B", "Interface B"} << 3
-            << "2"
-            << "";
-        QTest::newRow("port gone") << 1 << std::vector<std::string>{"Interface B"} << -1 << ""
-                                   << "The MIDI output port \"Synth A\" is no longer there";
-        QTest::newRow("service still away") << 1 << same << 1 << ""
-                                            << "The service refused";
-    }
-
-    void sendAfterServiceCameBack() {
-        QFETCH(int, chosen);
-        QFETCH(std::vector<std::string>, devicesAfter);
-        QFETCH(int, selectedAfter);
-        QFETCH(QString, sentTo);
-        QFETCH(QString, error);
-        writeIni("[MIDI I/O]\nMIDIOutIDX=" + QByteArray::number(chosen) + "\n");
-        auto w = makeWindow();
-        QCOMPARE(w->MIDIOutCombo->currentIndex(), chosen);
-        sys.loseService();
-        sys.devices = devicesAfter;
-        if (error == "The service refused")
-            sys.refuseDescribe = {-1};
-        const std::size_t mark = sys.log.size();
-        press(*w);
-        const Log log = since(sys.log, mark);
-        const auto sent = std::find_if(
-            log.begin(), log.end(), [](const std::string& e) { return e.rfind("send", 0) == 0; });
-        QCOMPARE(sent == log.end() ? QString() : QString::fromStdString(sent->substr(5)), sentTo);
-        QCOMPARE(errors, error.isEmpty() ? QStringList() : QStringList{error});
-        QCOMPARE(w->MIDIOutCombo->currentIndex(), selectedAfter);
-        if (error.isEmpty()) {
-            QStringList expected{"Default output"};
-            for (const std::string& d : devicesAfter)
-                expected << QString::fromStdString(d);
-            QCOMPARE(entries(w->MIDIOutCombo), expected);
-        }
-    }
-
-    // The chosen device is unplugged while the window is open: the next press shows the box that
-    // names it and sends nothing, also while it stays away; once it is back, perhaps under other
-    // sequencer numbers, the next press finds it by name and sends to it, with no other step.
-    void sendAfterDeviceCameBack_data() {
-        QTest::addColumn<std::string>("backAs");
-        QTest::addColumn<int>("entryAfter");
-        QTest::newRow("same name") << std::string("Interface C 24:0") << 4;
-        QTest::newRow("other sequencer numbers") << std::string("Interface C 28:0") << 4;
-    }
-
-    void sendAfterDeviceCameBack() {
-        QFETCH(std::string, backAs);
-        QFETCH(int, entryAfter);
-        sys.devices = {"Synth A 20:0", "Other 21:0", "Interface C 24:0"};
-        writeIni("[MIDI I/O]\nMIDIOutIDX=3\n");
-        auto w = makeWindow();
-        QCOMPARE(sys.lastOpenDevice(), std::string("2"));
-
-        sys.unplug("Interface C 24:0");
-        const QString gone = "The MIDI output port \"Interface C 24:0\" is no longer there";
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            press(*w);
-            QCOMPARE(sys.inFlightCount(), std::size_t(0));
-            QCOMPARE(errors, QStringList{gone});
-            QCOMPARE(w->SendBtn->text(), QString("Send Configuration!"));
-            errors.clear();
-        }
-
-        // Another device came meanwhile, where the stored entry's number now points.
-        sys.devices.push_back("New D 22:0");
-        sys.devices.push_back(backAs);
-        const std::size_t mark = sys.log.size();
-        press(*w);
-        QVERIFY(errors.isEmpty());
-        QCOMPARE(sys.inFlightCount(), std::size_t(1));
-        QCOMPARE(since(sys.log, mark).back(), std::string("beep"));
-        QCOMPARE(sys.lastOpenDevice(), std::string("3"));
-        QCOMPARE(w->MIDIOutCombo->currentIndex(), entryAfter);
-        QCOMPARE(w->MIDIOutCombo->currentText(), QString::fromStdString(backAs));
-
-        // A pick in the meantime replaces the wish: the port that went away is not sought again.
-        sys.unplug(backAs);
-        press(*w);
-        errors.clear();
-        w->MIDIOutCombo->setCurrentIndex(1);
-        w->MIDIOutComboChange();
-        QVERIFY(errors.isEmpty());
-        QCOMPARE(sys.lastOpenDevice(), std::string("0"));
     }
 
     // Picking the entry that is already chosen: nothing while its port is fine; after the
@@ -1019,23 +630,6 @@ private slots:
         QCOMPARE(log.back(), std::string("open 0"));
         QCOMPARE(errors, QStringList());
         QCOMPARE(w->MIDIOutCombo->currentIndex(), 1);
-    }
-
-    // No service when the window was made: the list stayed empty, and the stored choice waits
-    // for the first press after the service is there.
-    void storedPortTakenOnceServiceIsThere() {
-        writeIni("[MIDI I/O]\nMIDIOutIDX=2\n");
-        sys.refuseDescribe = {-1};
-        auto w = makeWindow();
-        QCOMPARE(w->MIDIOutCombo->count(), 0);
-        QVERIFY(!errors.isEmpty());
-        errors.clear();
-        sys.refuseDescribe.clear();
-        press(*w);
-        QCOMPARE(errors, QStringList());
-        QCOMPARE(w->MIDIOutCombo->currentIndex(), 2);
-        QCOMPARE(sys.log.back(), std::string("beep"));
-        QVERIFY(std::find(sys.log.begin(), sys.log.end(), "send 1") != sys.log.end());
     }
 
     void sendWithoutPortShowsError() {
@@ -1064,40 +658,6 @@ private slots:
         QVERIFY(!QFile::exists(iniPath));
     }
 
-    // A close that cannot write shows the error and keeps the window; once writable it closes.
-    void closeAbandonedAndRetried() {
-        writeIni("[Settings]\nScanrate=5\n");
-        auto w = makeWindow();
-        w->SRBar->setValue(300);
-        QVERIFY(QFile::setPermissions(iniPath, QFile::ReadOwner));
-        QVERIFY(!w->close());
-        QVERIFY(w->isVisible());
-        QCOMPARE(errors, QStringList{"Unable to write to " + iniPath});
-        QCOMPARE(readIni(), QByteArray("[Settings]\nScanrate=5\n"));
-        QVERIFY(!sys.openPorts.empty()); // the port stays open
-
-        QVERIFY(QFile::setPermissions(iniPath, QFile::ReadOwner | QFile::WriteOwner));
-        QVERIFY(w->close());
-        QCOMPARE(ReadSettings(iniPath.toStdString()).Scanrate, 300);
-    }
-
-    void closeBeforeShownWritesNothing() {
-        writeIni("[Settings]\nScanrate=5\n");
-        auto w = makeWindow(false);
-        QVERIFY(w->close());
-        QCOMPARE(readIni(), QByteArray("[Settings]\nScanrate=5\n"));
-    }
-
-    void sessionEndWritesNothingButClosesPort() {
-        auto w = makeWindow();
-        w->EndSession();
-        QVERIFY(w->close());
-        QVERIFY(!QFile::exists(iniPath));
-        QVERIFY(!sys.openPorts.empty());
-        w.reset();
-        QVERIFY(sys.openPorts.empty());
-    }
-
     // A logoff that the user cancelled leaves the program running: a later close that the user
     // asks for through the window system writes the settings as always.
     void closeAfterCancelledLogoffWrites() {
@@ -1109,13 +669,6 @@ private slots:
         QApplication::instance()->notify(w.get(), &request);
         QVERIFY(request.isAccepted());
         QCOMPARE(ReadSettings(iniPath.toStdString()).Scanrate, 77);
-    }
-
-    void destructionClosesPortAndShowsRefusal() {
-        auto w = makeWindow();
-        sys.refuseClose = true;
-        w.reset();
-        QCOMPARE(errors, QStringList{"The service refused"});
     }
 
     void realErrorBox() {
