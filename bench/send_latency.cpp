@@ -1,14 +1,13 @@
 // The send path through the real window and the real JACK path: from the send button going down
-// to the message handed to the MIDI service (the moment the send action starts its pause), and
-// from there to the message arriving at a JACK receiver. Prints medians and 99th percentiles.
-// Needs a running JACK server (JACK_DEFAULT_SERVER) and QT_QPA_PLATFORM=offscreen.
+// (the event the window hands to its unit) to the message handed to the MIDI service (the moment
+// the send action starts its pause), and from there to the message arriving at a JACK receiver.
+// Prints medians and 99th percentiles. Needs a running JACK server (JACK_DEFAULT_SERVER) and
+// QT_QPA_PLATFORM=offscreen.
 #include "app/MainWindow.h"
-#include "app/PortComboBox.h"
-#include "app/SpeedButton.h"
+#include "midi/PortListControl.h"
 #include "midi/rtmidi/RtMidiSystem.h"
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -93,8 +92,11 @@ int main(int argc, char* argv[]) {
     RtMidiSystem midi("dodoraz", RtMidiSystem::Service::Jack); // the program's client name
     MainWindow window(midi, services);
     window.show();
-    const int entry = window.MIDIOutCombo->findText(QStringLiteral("bench-receiver:input"));
-    window.MIDIOutCombo->setCurrentIndex(entry); // a user's pick: switches the port
+    PortListControl& ports = window.PortList();
+    for (int entry = 0; entry < ports.EntryCount(); ++entry)
+        if (ports.EntryText(entry) == "bench-receiver:input")
+            ports.SelectEntry(entry);
+    window.Unit().OnPortListChange(); // a user's pick: switches the port
 
     std::vector<double> handoffs, arrivals;
     int lostInLateCycles = 0;
@@ -104,19 +106,12 @@ int main(int argc, char* argv[]) {
         // Press at any point of the JACK period, not in step with the last arrival.
         std::this_thread::sleep_for(
             std::chrono::microseconds(std::rand() % static_cast<int>(periodUs)));
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10),
-                          window.SendBtn->mapToGlobal(QPointF(10, 10)), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
         pressed = std::chrono::steady_clock::now();
-        QApplication::sendEvent(window.SendBtn, &press);
+        window.Unit().OnSendBtnMouseDown(MouseButton::Left, 10, 10);
         handoffs.push_back(handoffUs);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         while (receiver.arrived == 0 && std::chrono::steady_clock::now() < deadline)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10),
-                            window.SendBtn->mapToGlobal(QPointF(10, 10)), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(window.SendBtn, &release);
         if (receiver.arrived == 0) {
             // A JACK cycle that runs late may drop what a client wrote in it (the server starts
             // the next cycle before the receiver has read): counted, not timed. A message lost
