@@ -658,6 +658,32 @@ private slots:
         QVERIFY(!QFile::exists(iniPath));
     }
 
+    // The window's shows and closes reach the unit: only the first show reads the file, a close
+    // that the unit refuses keeps the window, and the close at the session's end writes nothing.
+    void showAndCloseReachTheUnit() {
+        writeIni("[Settings]\nScanrate=5\n");
+        auto w = makeWindow(false);
+        std::size_t mark = sys.log.size();
+        w->show();
+        QVERIFY(since(sys.log, mark) == (Log{"close -1", "count", "describe -1", "open -1"}));
+        QCOMPARE(w->SRBar->value(), 5);
+        w->hide();
+        mark = sys.log.size();
+        w->show();
+        QCOMPARE(since(sys.log, mark), Log{});
+
+        w->SRBar->setValue(300);
+        QVERIFY(QFile::setPermissions(iniPath, QFile::ReadOwner));
+        QVERIFY(!w->close());
+        QVERIFY(w->isVisible());
+        QCOMPARE(errors, QStringList{"Unable to write to " + iniPath});
+        QVERIFY(QFile::setPermissions(iniPath, QFile::ReadOwner | QFile::WriteOwner));
+        w->EndSession();
+        QVERIFY(w->close());
+        QVERIFY(!w->isVisible());
+        QCOMPARE(readIni(), QByteArray("[Settings]\nScanrate=5\n"));
+    }
+
     // A logoff that the user cancelled leaves the program running: a later close that the user
     // asks for through the window system writes the settings as always.
     void closeAfterCancelledLogoffWrites() {
