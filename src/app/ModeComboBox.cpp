@@ -1,7 +1,7 @@
 #include "app/ModeComboBox.h"
 
 #include "app/DropDownList.h"
-#include "window/ListIndex.h"
+#include "config/ListIndex.h"
 
 #include <QLineEdit>
 #include <QScopedValueRollback>

@@ -1,7 +1,7 @@
 #include "app/PortComboBox.h"
 
 #include "app/DropDownList.h"
-#include "window/ListIndex.h"
+#include "config/ListIndex.h"
 
 #include <QPainter>
 #include <QScopedValueRollback>

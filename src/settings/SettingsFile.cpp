@@ -1,5 +1,6 @@
 #include "settings/SettingsFile.h"
 
+#include "config/ListIndex.h"
 #include "platform/PrivateFolder.h"
 #include "settings/IniFile.h"
 #include "settings/IniValue.h"
@@ -50,17 +51,14 @@ TDeviceSettings ReadSettings(const SettingsLocation& location) {
 }
 
 TDeviceSettings ControlValues(const TDeviceSettings& stored) {
-    const auto entry = [](std::int32_t value, std::int32_t count) {
-        return value >= 0 && value < count ? value : -1;
-    };
     TDeviceSettings s = stored;
-    s.ScanMatrixType = entry(stored.ScanMatrixType, ModeEntryCount);
+    s.ScanMatrixType = IndexOrNone(stored.ScanMatrixType, ModeEntryCount);
     s.Scanrate = std::clamp(stored.Scanrate, 0, MaxScanrate);
-    s.ResponseCurve = entry(stored.ResponseCurve, CurveEntryCount);
-    s.MidiChannel = entry(stored.MidiChannel, ChannelEntryCount);
-    s.Pot1Controller = entry(stored.Pot1Controller, ControllerEntryCount);
-    s.Pot2Controller = entry(stored.Pot2Controller, ControllerEntryCount);
-    s.Pot3Controller = entry(stored.Pot3Controller, ControllerEntryCount);
+    s.ResponseCurve = IndexOrNone(stored.ResponseCurve, CurveEntryCount);
+    s.MidiChannel = IndexOrNone(stored.MidiChannel, ChannelEntryCount);
+    s.Pot1Controller = IndexOrNone(stored.Pot1Controller, ControllerEntryCount);
+    s.Pot2Controller = IndexOrNone(stored.Pot2Controller, ControllerEntryCount);
+    s.Pot3Controller = IndexOrNone(stored.Pot3Controller, ControllerEntryCount);
     return s;
 }
 

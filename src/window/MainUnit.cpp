@@ -1,12 +1,12 @@
 #include "window/MainUnit.h"
 
 #include "config/ConfigMessage.h"
+#include "config/ListIndex.h"
 #include "config/ScanTiming.h"
 #include "midi/PortListControl.h"
 #include "midi/PortOperations.h"
 #include "settings/SettingsFile.h"
 #include "window/ControlLists.h"
-#include "window/ListIndex.h"
 #include "window/MainView.h"
 
 #include <algorithm>
@@ -15,22 +15,6 @@
 namespace {
 
 constexpr int DropDownMargin = 25; // pixels beside the widest port entry
-
-int entryCount(FixedList list) {
-    switch (list) {
-    case FixedList::ModeCBox:
-        return ModeEntryCount;
-    case FixedList::RCBox:
-        return CurveEntryCount;
-    case FixedList::MCBox:
-        return ChannelEntryCount;
-    case FixedList::P1Box:
-    case FixedList::P2Box:
-    case FixedList::P3Box:
-        return ControllerEntryCount;
-    }
-    return 0;
-}
 
 } // namespace
 
@@ -74,10 +58,6 @@ TDeviceSettings TMainUnit::CurrentSettings() const {
             view_.Selection(FixedList::P1Box),
             view_.Selection(FixedList::P2Box),
             view_.Selection(FixedList::P3Box)};
-}
-
-void TMainUnit::select(FixedList list, int index) {
-    view_.Select(list, IndexOrNone(index, entryCount(list)));
 }
 
 void TMainUnit::setSliderPosition(int position) {
@@ -148,18 +128,19 @@ void TMainUnit::StoreINI() {
 }
 
 void TMainUnit::ReadINI() {
+    // Each list's value is an entry of it or -1 already; only the port list's length is known here.
     const TDeviceSettings s = ControlValues(ReadSettings(settingsPath_()));
     PortListControl& ports = view_.PortList();
     ports.SelectEntry(IndexOrNone(s.PortIndex, ports.EntryCount()));
     // Kept for a list that could not be built now (no MIDI service yet).
     storedPortEntry_ = s.PortIndex;
-    select(FixedList::ModeCBox, s.ScanMatrixType);
+    view_.Select(FixedList::ModeCBox, s.ScanMatrixType);
     setSliderPosition(s.Scanrate);
-    select(FixedList::RCBox, s.ResponseCurve);
-    select(FixedList::MCBox, s.MidiChannel);
-    select(FixedList::P1Box, s.Pot1Controller);
-    select(FixedList::P2Box, s.Pot2Controller);
-    select(FixedList::P3Box, s.Pot3Controller);
+    view_.Select(FixedList::RCBox, s.ResponseCurve);
+    view_.Select(FixedList::MCBox, s.MidiChannel);
+    view_.Select(FixedList::P1Box, s.Pot1Controller);
+    view_.Select(FixedList::P2Box, s.Pot2Controller);
+    view_.Select(FixedList::P3Box, s.Pot3Controller);
 }
 
 void TMainUnit::FormClose() {

@@ -63,7 +63,6 @@ public:
 
 private:
     bool portNeedsReopen() const;
-    void select(FixedList list, int index);
     void setSliderPosition(int position);
     // Runs one handler; shows what it raised. True when it returned normally.
     template <typename Handler> bool guarded(Handler&& handler);

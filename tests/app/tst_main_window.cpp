@@ -8,6 +8,7 @@
 #include "config/ScanTiming.h"
 #include "settings/SettingsFile.h"
 #include "support/FakeMidiSystem.h"
+#include "support/ScratchSettingsFile.h"
 #include "window/ControlLists.h"
 #include "window/ErrorBoxText.h"
 
@@ -58,8 +59,8 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 
     FakeMidiSystem sys;
-    QTemporaryDir dir;
-    QString iniPath;
+    ScratchSettingsFile ini;
+    const QString& iniPath = ini.path;
     QStringList errors;
 
     WindowServices services() {
@@ -85,17 +86,6 @@ class TestMainWindow : public QObject {
         return w;
     }
 
-    void writeIni(const QByteArray& text) {
-        QFile f(iniPath);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text);
-    }
-
-    QByteArray readIni() {
-        QFile f(iniPath);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
     void press(MainWindow& w, Qt::MouseButton button = Qt::LeftButton) {
         QTest::mousePress(w.SendBtn, button, {}, QPoint(10, 10));
         QTest::mouseRelease(w.SendBtn, button, {}, QPoint(10, 10));
@@ -105,10 +95,7 @@ private slots:
     void init() {
         sys = FakeMidiSystem{};
         sys.devices = {"Synth A", "Interface B", "Interface B"};
-        iniPath = dir.filePath("zavezudoz.INI");
-        QFile::setPermissions(iniPath, QFile::ReadOwner | QFile::WriteOwner);
-        QFile::remove(iniPath);
-        QDir().rmdir(iniPath);
+        ini.reset();
         errors.clear();
         SetDecimalSymbol(".");
     }
@@ -243,7 +230,7 @@ private slots:
 
     // A stored mode that names no entry leaves the mode list's field empty.
     void showWithValuesOutsideTheLists() {
-        writeIni("[Settings]\nScanmatrix Type=3\n");
+        ini.write("[Settings]\nScanmatrix Type=3\n");
         auto w = makeWindow();
         QCOMPARE(w->ModeCBox->selectedEntry(), -1);
         QCOMPARE(w->ModeCBox->currentText(), QString());
@@ -611,7 +598,7 @@ private slots:
     // Picking the entry that is already chosen: nothing while its port is fine; after the
     // service went away, the pick reopens it.
     void pickingTheSameEntry() {
-        writeIni("[MIDI I/O]\nMIDIOutIDX=1\n");
+        ini.write("[MIDI I/O]\nMIDIOutIDX=1\n");
         auto w = makeWindow();
         const auto pickChosen = [&] {
             w->MIDIOutCombo->showPopup();
@@ -661,7 +648,7 @@ private slots:
     // The window's shows and closes reach the unit: only the first show reads the file, a close
     // that the unit refuses keeps the window, and the close at the session's end writes nothing.
     void showAndCloseReachTheUnit() {
-        writeIni("[Settings]\nScanrate=5\n");
+        ini.write("[Settings]\nScanrate=5\n");
         auto w = makeWindow(false);
         std::size_t mark = sys.log.size();
         w->show();
@@ -681,7 +668,7 @@ private slots:
         w->EndSession();
         QVERIFY(w->close());
         QVERIFY(!w->isVisible());
-        QCOMPARE(readIni(), QByteArray("[Settings]\nScanrate=5\n"));
+        QCOMPARE(ini.read(), QByteArray("[Settings]\nScanrate=5\n"));
     }
 
     // A logoff that the user cancelled leaves the program running: a later close that the user

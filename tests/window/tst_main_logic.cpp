@@ -3,6 +3,7 @@
 #include "midi/PortListControl.h"
 #include "settings/SettingsFile.h"
 #include "support/FakeMidiSystem.h"
+#include "support/ScratchSettingsFile.h"
 #include "support/VectorPortList.h"
 #include "window/ControlLists.h"
 #include "window/ErrorBoxText.h"
@@ -165,8 +166,8 @@ class TestMainLogic : public QObject {
     Q_OBJECT
 
     FakeMidiSystem sys;
-    QTemporaryDir dir;
-    QString iniPath;
+    ScratchSettingsFile ini;
+    const QString& iniPath = ini.path;
     QStringList errors;
     std::unique_ptr<FakeView> view;
 
@@ -199,17 +200,6 @@ class TestMainLogic : public QObject {
         w.OnSRBarChange();
     }
 
-    void writeIni(const QByteArray& text) {
-        QFile f(iniPath);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text);
-    }
-
-    QByteArray readIni() {
-        QFile f(iniPath);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
     void press(TMainUnit& w, MouseButton button = MouseButton::Left) {
         w.OnSendBtnMouseDown(button, 10, 10);
     }
@@ -223,10 +213,7 @@ private slots:
     void init() {
         sys = FakeMidiSystem{};
         sys.devices = {"Synth A", "Interface B", "Interface B"};
-        iniPath = dir.filePath("zavezudoz.INI");
-        QFile::setPermissions(iniPath, QFile::ReadOwner | QFile::WriteOwner);
-        QFile::remove(iniPath);
-        QDir().rmdir(iniPath);
+        ini.reset();
         errors.clear();
         SetDecimalSymbol(".");
     }
@@ -305,7 +292,7 @@ private slots:
         QVERIFY(!QFile::exists(iniPath));
         QVERIFY(close(*w));
         QCOMPARE(
-            readIni(),
+            ini.read(),
             QByteArray("[MIDI I/O]\nMIDIOutIDX=0\n[Settings]\nScanmatrix Type=0\nScanrate=1\n"
                        "Response Curve=0\nMIDI Channel=0\nPot1 Controller=7\nPot2 Controller=8\n"
                        "Pot3 Controller=9\n"));
@@ -313,9 +300,10 @@ private slots:
 
     // Showing: read the file, refresh the text, one port switch.
     void showReadsSettingsThenSwitchesOnce() {
-        writeIni("[MIDI I/O]\nMIDIOutIDX=3\n[Settings]\nScanmatrix Type=2\nScanrate=8192\nResponse "
-                 "Curve=8\n"
-                 "MIDI Channel=15\nPot1 Controller=127\nPot2 Controller=0\nPot3 Controller=64\n");
+        ini.write(
+            "[MIDI I/O]\nMIDIOutIDX=3\n[Settings]\nScanmatrix Type=2\nScanrate=8192\nResponse "
+            "Curve=8\n"
+            "MIDI Channel=15\nPot1 Controller=127\nPot2 Controller=0\nPot3 Controller=64\n");
         auto w = makeWindow(false);
         const std::size_t mark = sys.log.size();
         show(*w);
@@ -331,9 +319,9 @@ private slots:
     }
 
     void showWithValuesOutsideTheLists() {
-        writeIni("[MIDI I/O]\nMIDIOutIDX=99\n[Settings]\nScanmatrix Type=3\nScanrate=99999\n"
-                 "MIDI Channel=16\nPot1 Controller=-1\nPot2 Controller=$FFFFFFFF\nPot3 "
-                 "Controller=-2147483648\n");
+        ini.write("[MIDI I/O]\nMIDIOutIDX=99\n[Settings]\nScanmatrix Type=3\nScanrate=99999\n"
+                  "MIDI Channel=16\nPot1 Controller=-1\nPot2 Controller=$FFFFFFFF\nPot3 "
+                  "Controller=-2147483648\n");
         auto w = makeWindow();
         QCOMPARE(w->CurrentSettings(), (TDeviceSettings{-1, -1, 16383, 0, -1, -1, -1, -1}));
         QCOMPARE(selectedText(FixedList::ModeCBox, ModeEntries()), std::string());
@@ -342,9 +330,9 @@ private slots:
         QCOMPARE(errors, QStringList{"The specified device identifier is out of range"});
         QVERIFY(sys.openPorts.empty());
         QVERIFY(close(*w));
-        QVERIFY(readIni().contains("MIDIOutIDX=-1\n"));
-        QVERIFY(readIni().contains("Scanrate=16383\n"));
-        QVERIFY(readIni().contains("MIDI Channel=-1\n"));
+        QVERIFY(ini.read().contains("MIDIOutIDX=-1\n"));
+        QVERIFY(ini.read().contains("Scanrate=16383\n"));
+        QVERIFY(ini.read().contains("MIDI Channel=-1\n"));
     }
 
     // Something other than a regular file in the settings file's place: the window shows at
@@ -429,7 +417,7 @@ private slots:
     void windowAndCommandLineSendTheSame() {
         QFETCH(QByteArray, settings);
         QFETCH(TDeviceSettings, shown);
-        writeIni("[MIDI I/O]\nMIDIOutIDX=1\n[Settings]\n" + settings);
+        ini.write("[MIDI I/O]\nMIDIOutIDX=1\n[Settings]\n" + settings);
         auto w = makeWindow();
         QCOMPARE(w->CurrentSettings(), shown);
         press(*w);
@@ -471,7 +459,7 @@ private slots:
         QFETCH(bool, service);
         QFETCH(QByteArray, stored);
         QFETCH(QByteArray, written);
-        writeIni("[MIDI I/O]\n" + stored + "[Settings]\nScanrate=5\n");
+        ini.write("[MIDI I/O]\n" + stored + "[Settings]\nScanrate=5\n");
         if (!service)
             sys.refuseDescribe = {-1};
         auto w = makeWindow();
@@ -481,14 +469,14 @@ private slots:
         view->selections[FixedList::MCBox] = 9;
         QVERIFY(close(*w));
         QCOMPARE(errors, QStringList());
-        QCOMPARE(readIni(), "[MIDI I/O]\n" + written +
-                                "[Settings]\nScanrate=300\nScanmatrix Type=0\nResponse Curve=0\n"
-                                "MIDI Channel=9\nPot1 Controller=7\nPot2 Controller=8\n"
-                                "Pot3 Controller=9\n");
+        QCOMPARE(ini.read(), "[MIDI I/O]\n" + written +
+                                 "[Settings]\nScanrate=300\nScanmatrix Type=0\nResponse Curve=0\n"
+                                 "MIDI Channel=9\nPot1 Controller=7\nPot2 Controller=8\n"
+                                 "Pot3 Controller=9\n");
     }
 
     void showAtPositionZeroStillRefreshesText() {
-        writeIni("[Settings]\nScanrate=0\n");
+        ini.write("[Settings]\nScanrate=0\n");
         auto w = makeWindow();
         QCOMPARE(view->timingText, std::string("7001.20 uS / 142.83 Hz"));
     }
@@ -595,7 +583,7 @@ private slots:
         QFETCH(int, selectedAfter);
         QFETCH(QString, sentTo);
         QFETCH(QString, error);
-        writeIni("[MIDI I/O]\nMIDIOutIDX=" + QByteArray::number(chosen) + "\n");
+        ini.write("[MIDI I/O]\nMIDIOutIDX=" + QByteArray::number(chosen) + "\n");
         auto w = makeWindow();
         QCOMPARE(view->ports.selected, chosen);
         sys.loseService();
@@ -631,7 +619,7 @@ private slots:
         QFETCH(std::string, backAs);
         QFETCH(int, entryAfter);
         sys.devices = {"Synth A 20:0", "Other 21:0", "Interface C 24:0"};
-        writeIni("[MIDI I/O]\nMIDIOutIDX=3\n");
+        ini.write("[MIDI I/O]\nMIDIOutIDX=3\n");
         auto w = makeWindow();
         QCOMPARE(sys.lastOpenDevice(), std::string("2"));
 
@@ -670,7 +658,7 @@ private slots:
     // Picking the entry that is already chosen: nothing while its port is fine; after the
     // service went away, the pick reopens it.
     void pickingTheSameEntry() {
-        writeIni("[MIDI I/O]\nMIDIOutIDX=1\n");
+        ini.write("[MIDI I/O]\nMIDIOutIDX=1\n");
         auto w = makeWindow();
         const auto pickChosen = [&] {
             w->OnPortListDropDown();
@@ -692,7 +680,7 @@ private slots:
     // No service when the window was made: the list stayed empty, and the stored choice waits
     // for the first press after the service is there.
     void storedPortTakenOnceServiceIsThere() {
-        writeIni("[MIDI I/O]\nMIDIOutIDX=2\n");
+        ini.write("[MIDI I/O]\nMIDIOutIDX=2\n");
         sys.refuseDescribe = {-1};
         auto w = makeWindow();
         QCOMPARE(view->ports.EntryCount(), 0);
@@ -723,14 +711,14 @@ private slots:
 
     // A close that cannot write shows the error and keeps the window; once writable it closes.
     void closeAbandonedAndRetried() {
-        writeIni("[Settings]\nScanrate=5\n");
+        ini.write("[Settings]\nScanrate=5\n");
         auto w = makeWindow();
         moveSlider(*w, 300);
         QVERIFY(QFile::setPermissions(iniPath, QFile::ReadOwner));
         QVERIFY(!close(*w));
         QVERIFY(view->visible);
         QCOMPARE(errors, QStringList{"Unable to write to " + iniPath});
-        QCOMPARE(readIni(), QByteArray("[Settings]\nScanrate=5\n"));
+        QCOMPARE(ini.read(), QByteArray("[Settings]\nScanrate=5\n"));
         QVERIFY(!sys.openPorts.empty()); // the port stays open
 
         QVERIFY(QFile::setPermissions(iniPath, QFile::ReadOwner | QFile::WriteOwner));
@@ -739,10 +727,10 @@ private slots:
     }
 
     void closeBeforeShownWritesNothing() {
-        writeIni("[Settings]\nScanrate=5\n");
+        ini.write("[Settings]\nScanrate=5\n");
         auto w = makeWindow(false);
         QVERIFY(close(*w));
-        QCOMPARE(readIni(), QByteArray("[Settings]\nScanrate=5\n"));
+        QCOMPARE(ini.read(), QByteArray("[Settings]\nScanrate=5\n"));
     }
 
     void sessionEndWritesNothingButClosesPort() {
