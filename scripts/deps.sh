@@ -3,6 +3,8 @@
 #   bash scripts/deps.sh        everything: building, running, testing, packaging, benchmarks
 #   bash scripts/deps.sh run    only what building and running the two programs need, with the
 #                               JACK server and tools of scripts/run.sh's demo MIDI service
+#   bash scripts/deps.sh windows  only what cross-building the Windows programs and their
+#                               installer, and testing them under wine, need
 set -euo pipefail
 
 # Building (the configuration step also looks for the test helper's X libraries) and running.
@@ -11,10 +13,15 @@ packages=(
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core fonts-liberation2 libx11-dev libxtst-dev
   librtmidi-dev libasound2-dev libjack-jackd2-dev jackd2
 )
+# The Windows programs: mingw-w64's compilers with POSIX threads, wine to test them, NSIS for the
+# installer, and the header of the unit tests' framework (the Linux build's unit tests use it too).
+windows=(g++-mingw-w64-x86-64-posix wine wine64 nsis doctest-dev zip xvfb xdotool)
 case "${1:-all}" in
   run) ;;
+  windows) packages=(cmake make "${windows[@]}") ;;
   all)
     packages+=(
+      "${windows[@]}"
       xvfb xdotool valgrind gdb clang-14 libclang-rt-14-dev
       # packaging: the .deb, its checks and the icon's pictures
       dpkg-dev fakeroot file lintian desktop-file-utils appstream librsvg2-bin x11-utils
@@ -24,7 +31,7 @@ case "${1:-all}" in
       qemu-system-x86 alsa-utils busybox-static cpio kmod xz-utils
     )
     ;;
-  *) echo "usage: bash scripts/deps.sh [run]" >&2; exit 2 ;;
+  *) echo "usage: bash scripts/deps.sh [run|windows]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite in three stages: the normal build
+# Installs what is missing, builds, and runs the whole test suite in four stages: the normal build
 # (with the valgrind session), the same suite built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and a short pass of each fuzz target. Every stage runs even when an
+# UndefinedBehaviorSanitizer, a short pass of each fuzz target, and the Windows programs
+# cross-built with mingw-w64 and tested under wine. Every stage runs even when an
 # earlier one failed; the last lines give one result per stage, and the exit status is 1 when any
 # stage failed.
 set -uo pipefail
@@ -24,10 +25,14 @@ sanitizer() {
 fuzz() {
     bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}"
 }
+windows() {
+    bash scripts/build-windows.sh
+    ctest --test-dir build-windows --output-on-failure --parallel "$jobs" --timeout 300
+}
 
 results=()
 failed=0
-for stage in normal sanitizer fuzz; do
+for stage in normal sanitizer fuzz windows; do
     echo "== stage $stage"
     # In a subshell of its own, so that its first failing command ends this stage only (set -e
     # does not apply to a command tested by if or ||, hence the status read afterwards).

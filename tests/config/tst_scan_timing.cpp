@@ -1,83 +1,75 @@
 #include "config/ScanTiming.h"
+#include "support/UnitTest.h"
 
-#include <QTest>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace {
 
 // Independent exact reference: period = (2240 + 2v) / 5 us, frequency = 2.5e8 / (1120 + v)
 // hundredths of a hertz, v = 16383 - position, halves rounded up.
-static QString reference(int position, const QString& point) {
-    const qint64 v = 16383 - position;
-    const qint64 periodFifths = 2240 + 2 * v;
-    const QString period =
-        QString::number(periodFifths / 5) + point + QString::number((periodFifths % 5) * 2) + "0";
-    const qint64 num = 250'000'000;
-    const qint64 den = 1120 + v;
-    const qint64 hundredths = num / den + ((num % den) * 2 >= den ? 1 : 0);
-    const QString freq = QString::number(hundredths / 100) + point +
-                         QStringLiteral("%1").arg(hundredths % 100, 2, 10, QChar('0'));
-    return period + " uS / " + freq + " Hz";
+std::string reference(int position, const std::string& point) {
+    const std::int64_t v = 16383 - position;
+    const std::int64_t periodFifths = 2240 + 2 * v;
+    const std::string period =
+        std::to_string(periodFifths / 5) + point + std::to_string((periodFifths % 5) * 2) + "0";
+    const std::int64_t num = 250'000'000;
+    const std::int64_t den = 1120 + v;
+    const std::int64_t hundredths = num / den + ((num % den) * 2 >= den ? 1 : 0);
+    char cents[12];
+    std::snprintf(cents, sizeof cents, "%02d", int(hundredths % 100));
+    return period + " uS / " + std::to_string(hundredths / 100) + point + cents + " Hz";
 }
 
-class TestScanTiming : public QObject {
-    Q_OBJECT
-
-private slots:
-    void cleanup() { SetDecimalSymbol("."); }
-
-    void table_data() {
-        QTest::addColumn<int>("position");
-        QTest::addColumn<QString>("symbol");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("0") << 0 << "."
-                           << "7001.20 uS / 142.83 Hz";
-        QTest::newRow("1, first start") << 1 << "."
-                                        << "7000.80 uS / 142.84 Hz";
-        QTest::newRow("8192") << 8192 << "."
-                              << "3724.40 uS / 268.50 Hz";
-        QTest::newRow("11103, half up") << 11103 << "."
-                                        << "2560.00 uS / 390.63 Hz";
-        QTest::newRow("16223, half up") << 16223 << "."
-                                        << "512.00 uS / 1953.13 Hz";
-        QTest::newRow("16382") << 16382 << "."
-                               << "448.40 uS / 2230.15 Hz";
-        QTest::newRow("16383") << 16383 << "."
-                               << "448.00 uS / 2232.14 Hz";
-        QTest::newRow("comma") << 1 << ","
-                               << "7000,80 uS / 142,84 Hz";
-        QTest::newRow("empty symbol is a full stop") << 1 << ""
-                                                     << "7000.80 uS / 142.84 Hz";
-        QTest::newRow("multibyte symbol")
-            << 16383 << QString(QChar(0x066B))
-            << QString("448") + QChar(0x066B) + "00 uS / 2232" + QChar(0x066B) + "14 Hz";
-        QTest::newRow("below range") << -5 << "."
-                                     << "7001.20 uS / 142.83 Hz";
-        QTest::newRow("above range") << 20000 << "."
-                                     << "448.00 uS / 2232.14 Hz";
-    }
-    void table() {
-        QFETCH(int, position);
-        QFETCH(QString, symbol);
-        QFETCH(QString, text);
-        SetDecimalSymbol(symbol.toStdString());
-        QCOMPARE(QString::fromStdString(ScanTimingText(position)), text);
-    }
-
-    void everyPositionMatchesExactReference_data() {
-        QTest::addColumn<QString>("symbol");
-        QTest::newRow("full stop") << ".";
-        QTest::newRow("comma") << ",";
-    }
-    void everyPositionMatchesExactReference() {
-        QFETCH(QString, symbol);
-        SetDecimalSymbol(symbol.toStdString());
-        for (int position = 0; position <= 16383; ++position) {
-            const QString got = QString::fromStdString(ScanTimingText(position));
-            if (got != reference(position, symbol))
-                QFAIL(qPrintable(QStringLiteral("position %1: %2, expected %3")
-                                     .arg(position)
-                                     .arg(got, reference(position, symbol))));
-        }
-    }
+// The symbol is process-wide: every case leaves the full stop behind.
+struct ChosenSymbol {
+    explicit ChosenSymbol(const std::string& symbol) { SetDecimalSymbol(symbol); }
+    ~ChosenSymbol() { SetDecimalSymbol("."); }
+    ChosenSymbol(const ChosenSymbol&) = delete;
+    ChosenSymbol& operator=(const ChosenSymbol&) = delete;
 };
 
-QTEST_APPLESS_MAIN(TestScanTiming)
-#include "tst_scan_timing.moc"
+} // namespace
+
+TEST_CASE("timing text table") {
+    const std::string arabicPoint = "\xD9\xAB"; // U+066B, two bytes in UTF-8
+    struct Case {
+        const char* name;
+        int position;
+        std::string symbol, text;
+    };
+    const Case cases[] = {
+        {"0", 0, ".", "7001.20 uS / 142.83 Hz"},
+        {"1, first start", 1, ".", "7000.80 uS / 142.84 Hz"},
+        {"8192", 8192, ".", "3724.40 uS / 268.50 Hz"},
+        {"11103, half up", 11103, ".", "2560.00 uS / 390.63 Hz"},
+        {"16223, half up", 16223, ".", "512.00 uS / 1953.13 Hz"},
+        {"16382", 16382, ".", "448.40 uS / 2230.15 Hz"},
+        {"16383", 16383, ".", "448.00 uS / 2232.14 Hz"},
+        {"comma", 1, ",", "7000,80 uS / 142,84 Hz"},
+        {"empty symbol is a full stop", 1, "", "7000.80 uS / 142.84 Hz"},
+        {"multibyte symbol", 16383, arabicPoint,
+         "448" + arabicPoint + "00 uS / 2232" + arabicPoint + "14 Hz"},
+        {"below range", -5, ".", "7001.20 uS / 142.83 Hz"},
+        {"above range", 20000, ".", "448.00 uS / 2232.14 Hz"},
+    };
+    for (const Case& c : cases) {
+        INFO(c.name);
+        const ChosenSymbol symbol(c.symbol);
+        CHECK(ScanTimingText(c.position) == c.text);
+    }
+}
+
+TEST_CASE("every position matches the exact reference") {
+    for (const std::string symbol : {".", ","}) {
+        const ChosenSymbol chosen(symbol);
+        for (int position = 0; position <= 16383; ++position) {
+            const std::string got = ScanTimingText(position);
+            if (got != reference(position, symbol)) {
+                CAPTURE(position);
+                REQUIRE(got == reference(position, symbol));
+            }
+        }
+    }
+}
