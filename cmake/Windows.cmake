@@ -13,6 +13,7 @@ endif()
 
 add_subdirectory(src/config)
 add_subdirectory(src/midi)
+add_subdirectory(src/win32)
 
 include(CTest)
 if(BUILD_TESTING)
