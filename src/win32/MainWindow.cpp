@@ -426,10 +426,18 @@ void MainWindow::ShowError(const std::string& message) {
     for (const auto& [id, window] : controls_)
         if (isList(id) && SendMessageW(window, CB_GETDROPPEDSTATE, 0, 0))
             SendMessageW(window, CB_SHOWDROPDOWN, FALSE, 0);
-    // Before the window is shown and after it is hidden the taskbar entry carries the box.
-    HWND owner = IsWindowVisible(hwnd_) ? hwnd_ : application_.Handle();
+    // Before the window is shown and after it is hidden the taskbar entry carries the box, and
+    // the box comes to the front by itself; while the program waits minimised it stands alone.
+    UINT style = MB_OK | MB_ICONSTOP;
+    HWND owner = hwnd_;
+    if (!IsWindowVisible(hwnd_)) {
+        style |= MB_SETFOREGROUND;
+        owner = application_.Minimised() ? nullptr : application_.Handle();
+        if (!owner)
+            style |= MB_TASKMODAL;
+    }
     MessageBoxW(owner, Wide(ErrorBoxText(message)).c_str(), Wide(ApplicationTitle()).c_str(),
-                MB_OK | MB_ICONSTOP);
+                style);
 }
 
 void MainWindow::Beep() {
@@ -553,25 +561,20 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void MainWindow::command(int id, int code) {
-    if (id == IdMIDIOutCombo) {
-        switch (code) {
-        case CBN_SELCHANGE:
-            unit_->OnPortListChange();
-            break;
-        case CBN_DROPDOWN:
+    if (!isList(id) || (id == IdModeCBox && modeFromCode_))
+        return;
+    HWND box = control(id);
+    switch (code) {
+    case CBN_DROPDOWN:
+        opened_[id] = {selection(box), windowText(box)};
+        if (id == IdMIDIOutCombo)
             unit_->OnPortListDropDown();
-            break;
-        case CBN_SELENDOK:
-            unit_->OnPortListPick(portList_->SelectedEntry());
-            break;
-        default:
-            break;
-        }
-    } else if (id == IdModeCBox && !modeFromCode_) {
-        if (code == CBN_EDITCHANGE)
-            modeFieldEdited();
-        else if (code == CBN_SELCHANGE) {
-            HWND box = control(IdModeCBox);
+        break;
+    case CBN_SELCHANGE:
+        opened_[id].selection = selection(box);
+        if (id == IdMIDIOutCombo)
+            unit_->OnPortListChange();
+        else if (id == IdModeCBox) {
             modeSelected_ = selection(box);
             modeTypedLength_ =
                 modeSelected_ < 0
@@ -579,6 +582,30 @@ void MainWindow::command(int id, int code) {
                     : static_cast<std::size_t>(SendMessageW(
                           box, CB_GETLBTEXTLEN, static_cast<WPARAM>(modeSelected_), 0));
         }
+        break;
+    case CBN_SELENDCANCEL:
+        // The list was closed without a pick: the entry the pointer last rested on is not chosen
+        // (wine leaves it selected without telling).
+        if (selection(box) != opened_[id].selection) {
+            if (id == IdModeCBox)
+                modeFromCode_ = true;
+            SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(opened_[id].selection), 0);
+            if (id == IdModeCBox) {
+                SetWindowTextW(box, opened_[id].text.c_str());
+                modeFromCode_ = false;
+            }
+        }
+        break;
+    case CBN_SELENDOK:
+        if (id == IdMIDIOutCombo)
+            unit_->OnPortListPick(portList_->SelectedEntry());
+        break;
+    case CBN_EDITCHANGE:
+        if (id == IdModeCBox)
+            modeFieldEdited();
+        break;
+    default:
+        break;
     }
 }
 

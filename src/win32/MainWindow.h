@@ -71,7 +71,7 @@ private:
     int scaled(int pixels) const;
     SIZE textSize(HFONT font, const std::wstring& text) const;
     SIZE frameSize() const;
-    HWND control(ControlId id) const { return controls_.at(id); }
+    HWND control(int id) const { return controls_.at(id); }
     HWND fixedList(FixedList list) const;
 
     void command(int id, int code);
@@ -93,6 +93,11 @@ private:
     std::optional<PortCombo> portList_;
     std::optional<WindowThreadPost> post_;
     std::map<int, TypeAhead> typing_; // of the lists whose field cannot be typed into
+    struct Opened {
+        int selection = -1; // the list's chosen entry since it was opened
+        std::wstring text;  // its field's text when it was opened
+    };
+    std::map<int, Opened> opened_; // of each list, at its last opening
     int modeSelected_ = -1;           // ModeCBox's value: the entry its field spells, or -1
     std::size_t modeTypedLength_ = 0; // length of the field's text as the user typed it
     bool modeFromCode_ = false;       // the field's text is being set from code

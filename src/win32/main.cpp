@@ -33,12 +33,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
         InitCommonControlsEx(&controls);
         RefreshDecimalSymbol();
         WinMmSystem midi;
+        // The taskbar entry first, so that an error box of the window's creation has its place.
+        // Started minimised, the program waits there; the window is shown when the user first
+        // restores it.
         ApplicationWindow application(instance);
+        application.Show(minimised(showCommand));
         // Made hidden: its creation builds the port list (FormCreate).
         MainWindow window(midi, instance, application);
-        // Started minimised, the program waits in its taskbar entry; the window is shown when the
-        // user first restores it.
-        application.Show(minimised(showCommand));
         if (!minimised(showCommand))
             window.Show();
         MSG msg;

@@ -6,7 +6,13 @@
 //   wait-window MS      waits until the main window is visible (at most MS milliseconds)
 //   wait-gone MS        waits until the program's windows are gone
 //   dump                the window, its focus and every control, one line each
+//   center NAME         the screen position of a control's centre: "X Y"
+//   watch NAME MS       the texts a control shows during MS milliseconds, each change a line
 //   entries NAME        the entries of a list, one line each
+//   textsize FACE PIXELS CHARSET TEXT   the size of a text in that font: "WxH"
+//   midi-error CODE     the system's text for a MIDI error code
+//   kill                ends the program at once
+//   close-app           the taskbar entry's Close
 //   dropped NAME        whether a list is open, and the place and rows of its opened list
 //   wait-box MS         waits for the program's message box; prints its title, text and icon
 //   box-ok              presses the message box's OK button
@@ -20,8 +26,14 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <mmsystem.h>
+
+// Only messages that wine carries to another process may be sent to the program: those whose
+// arguments are plain numbers, and the text messages (WM_GETTEXT, CB_GETLBTEXT) that wine copies.
 
 #include <chrono>
+#include <fcntl.h>
+#include <io.h>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -195,23 +207,45 @@ void entries(const std::string& name) {
         line(listEntry(box, static_cast<int>(i)));
 }
 
+// The opened list of a drop-down list: a window of the system's class "ComboLBox" of the program,
+// shown while the list is open. (GetComboBoxInfo would hand the program a pointer of this process:
+// wine does not carry that message across processes.)
+HWND openedList(DWORD process) {
+    struct Search {
+        DWORD process;
+        HWND found;
+    } search{process, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == s->process && IsWindowVisible(window) && className(window) == "ComboLBox") {
+                s->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 void dropped(const std::string& name) {
-    HWND box = controlByName(mainWindow(), name);
-    COMBOBOXINFO info{};
-    info.cbSize = sizeof info;
-    GetComboBoxInfo(box, &info);
-    RECT list{};
-    if (info.hwndList)
-        GetWindowRect(info.hwndList, &list);
-    RECT listClient{};
-    if (info.hwndList)
-        GetClientRect(info.hwndList, &listClient);
+    HWND main = mainWindow();
+    HWND box = controlByName(main, name);
+    const bool open = SendMessageW(box, CB_GETDROPPEDSTATE, 0, 0) != 0;
+    DWORD process = 0;
+    GetWindowThreadProcessId(main, &process);
+    HWND list = open ? openedList(process) : nullptr;
+    RECT place{}, inside{};
+    if (list) {
+        GetWindowRect(list, &place);
+        GetClientRect(list, &inside);
+    }
     const LRESULT row = SendMessageW(box, CB_GETITEMHEIGHT, 0, 0);
-    line("dropped=" + std::to_string(SendMessageW(box, CB_GETDROPPEDSTATE, 0, 0) != 0) +
-         " list=" + rectText(list) + " rows=" +
-         std::to_string(row > 0 ? listClient.bottom / row : 0) +
-         " top=" + std::to_string(info.hwndList ? SendMessageW(info.hwndList, LB_GETTOPINDEX, 0, 0)
-                                                : -1));
+    line("dropped=" + std::to_string(open) + " list=" + rectText(place) +
+         " rows=" + std::to_string(row > 0 ? inside.bottom / row : 0) +
+         " top=" + std::to_string(list ? SendMessageW(list, LB_GETTOPINDEX, 0, 0) : -1));
 }
 
 // The message box the program shows: a dialog of the system's class owned by one of its windows.
@@ -270,7 +304,7 @@ template <typename Ready> bool waitFor(int milliseconds, Ready ready) {
     while (!ready()) {
         if (std::chrono::steady_clock::now() >= end)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
 }
@@ -319,17 +353,25 @@ int number(const char* text) {
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    _setmode(_fileno(stdout), _O_BINARY); // lines end in "\n" alone
     if (argc < 3)
         fail("usage: probe DESKTOP COMMAND [ARGUMENTS...]");
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.push_back(Utf8(argv[i]));
+    const std::string& command = args[1];
     if (args[0] != "-") {
-        HDESK desktop = OpenDesktopW(argv[1], 0, FALSE, GENERIC_ALL);
+        // The desktop comes with the program's start and goes with its end.
+        HDESK desktop = nullptr;
+        const int patience = command == "wait-window" ? number(args.size() > 2 ? args[2].c_str() : "0") : 0;
+        waitFor(patience, [&] { return (desktop = OpenDesktopW(argv[1], 0, FALSE, GENERIC_ALL)); });
+        if (!desktop && command == "wait-gone") {
+            line("windows gone");
+            return 0;
+        }
         if (!desktop || !SetThreadDesktop(desktop))
             fail("cannot use the desktop " + args[0]);
     }
-    const std::string& command = args[1];
     const auto argument = [&](std::size_t i) -> const std::string& {
         if (args.size() <= i)
             fail(command + " needs more arguments");
@@ -347,6 +389,53 @@ int wmain(int argc, wchar_t** argv) {
         line("windows gone");
     } else if (command == "dump") {
         dump();
+    } else if (command == "center") {
+        RECT r;
+        GetWindowRect(controlByName(mainWindow(), argument(2)), &r);
+        line(std::to_string((r.left + r.right) / 2) + " " + std::to_string((r.top + r.bottom) / 2));
+    } else if (command == "watch") {
+        // Each text the control shows during the time, the first one included.
+        HWND control = controlByName(mainWindow(), argument(2));
+        std::string shown = text(control);
+        line("text=\"" + shown + "\"");
+        waitFor(number(argument(3).c_str()), [&] {
+            const std::string now = text(control);
+            if (now != shown)
+                line("text=\"" + (shown = now) + "\"");
+            return false;
+        });
+    } else if (command == "textsize") {
+        // The size a text takes in a font: FACE PIXELS CHARSET TEXT.
+        HFONT font = CreateFontW(-number(argument(3).c_str()), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                                 FALSE, static_cast<BYTE>(number(argument(4).c_str())),
+                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                 DEFAULT_PITCH | FF_DONTCARE, Wide(argument(2)).c_str());
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, font);
+        const std::wstring measured = Wide(argument(5));
+        SIZE size{};
+        GetTextExtentPoint32W(dc, measured.c_str(), static_cast<int>(measured.size()), &size);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(font);
+        line(std::to_string(size.cx) + "x" + std::to_string(size.cy));
+    } else if (command == "midi-error") {
+        wchar_t message[MAXERRORLENGTH] = {};
+        midiOutGetErrorTextW(static_cast<MMRESULT>(number(argument(2).c_str())), message,
+                             MAXERRORLENGTH);
+        line(Utf8(message));
+    } else if (command == "kill") {
+        HWND window = mainWindow() ? mainWindow() : applicationWindow();
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        HANDLE handle = process ? OpenProcess(PROCESS_TERMINATE, FALSE, process) : nullptr;
+        if (!handle || !TerminateProcess(handle, 9))
+            fail("cannot end the program");
+        CloseHandle(handle);
+        line("killed");
+    } else if (command == "close-app") {
+        PostMessageW(applicationWindow(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        line("close asked of the taskbar entry");
     } else if (command == "entries") {
         entries(argument(2));
     } else if (command == "dropped") {
