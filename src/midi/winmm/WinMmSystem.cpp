@@ -25,7 +25,8 @@ std::string toUtf8(const wchar_t* text, std::size_t length) {
     return utf8;
 }
 
-// WinMM's device number: -1 is MIDI_MAPPER, other negative numbers stay invalid ones.
+// WinMM's device number: -1 becomes MIDI_MAPPER, (UINT)-1 as the system defines it; other negative
+// numbers become numbers the system refuses.
 UINT deviceId(int device) {
     return static_cast<UINT>(device);
 }
@@ -177,8 +178,7 @@ int WinMmSystem::deviceCount() {
 
 MidiStatus WinMmSystem::describe(int device, std::string& name) {
     MIDIOUTCAPSW caps{};
-    const UINT_PTR id = static_cast<UINT_PTR>(static_cast<INT_PTR>(device));
-    if (const MMRESULT result = midiOutGetDevCapsW(id, &caps, sizeof caps);
+    if (const MMRESULT result = midiOutGetDevCapsW(deviceId(device), &caps, sizeof caps);
         result != MMSYSERR_NOERROR)
         return Failure(result);
     name = toUtf8(caps.szPname, wcsnlen(caps.szPname, MAXPNAMELEN));
