@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+struct WinMmApi;
+
 // The Windows MIDI output service (WinMM). Device -1 is the MIDI mapper (the system's default
 // output), 0..N-1 the system's output devices in its own numbering; names are the devices' product
 // names in UTF-8 and failures carry the system's error texts. Made, called and destroyed on one
@@ -14,6 +16,8 @@
 class WinMmSystem final : public MidiSystem {
 public:
     WinMmSystem();
+    // Over other functions than the system's (a test's scripted driver); api outlives the object.
+    explicit WinMmSystem(const WinMmApi& api);
     ~WinMmSystem() override;
     WinMmSystem(const WinMmSystem&) = delete;
     WinMmSystem& operator=(const WinMmSystem&) = delete;
