@@ -32,6 +32,7 @@ constexpr DWORD WindowStyle =
 constexpr DWORD WindowExStyle = WS_EX_TOPMOST | WS_EX_CONTROLPARENT;
 
 constexpr UINT_PTR Timer1Id = 1;
+constexpr int ModeFieldId = 1000; // the subclass of the mode list's field
 constexpr UINT Timer1Interval = 300;       // milliseconds
 constexpr UINT PostedTaskMessage = WM_APP; // a task of WindowThreadPost
 
@@ -228,6 +229,9 @@ void MainWindow::createControls(HINSTANCE instance) {
     for (ControlId id : {IdSRBar, IdSendBtn})
         SetWindowSubclass(control(id), controlProc, static_cast<UINT_PTR>(id),
                           reinterpret_cast<DWORD_PTR>(this));
+    // The mode list's field, an edit control inside the list.
+    if (HWND field = FindWindowExW(mode, nullptr, WC_EDITW, nullptr))
+        SetWindowSubclass(field, controlProc, ModeFieldId, reinterpret_cast<DWORD_PTR>(this));
 
     tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                                WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
@@ -371,7 +375,6 @@ void MainWindow::Select(FixedList list, int index) {
     if (list == FixedList::ModeCBox) {
         modeFromCode_ = false;
         modeSelected_ = entry;
-        modeTypedLength_ = windowText(box).size();
     }
 }
 
@@ -566,7 +569,7 @@ void MainWindow::command(int id, int code) {
     HWND box = control(id);
     switch (code) {
     case CBN_DROPDOWN:
-        opened_[id] = {selection(box), windowText(box)};
+        opened_[id] = {true, selection(box), windowText(box)};
         if (id == IdMIDIOutCombo)
             unit_->OnPortListDropDown();
         break;
@@ -574,19 +577,17 @@ void MainWindow::command(int id, int code) {
         opened_[id].selection = selection(box);
         if (id == IdMIDIOutCombo)
             unit_->OnPortListChange();
-        else if (id == IdModeCBox) {
+        else if (id == IdModeCBox)
             modeSelected_ = selection(box);
-            modeTypedLength_ =
-                modeSelected_ < 0
-                    ? 0
-                    : static_cast<std::size_t>(SendMessageW(
-                          box, CB_GETLBTEXTLEN, static_cast<WPARAM>(modeSelected_), 0));
-        }
+        break;
+    case CBN_CLOSEUP:
+        opened_[id].open = false;
         break;
     case CBN_SELENDCANCEL:
-        // The list was closed without a pick: the entry the pointer last rested on is not chosen
-        // (wine leaves it selected without telling).
-        if (selection(box) != opened_[id].selection) {
+        // The open list was closed without a pick: the entry the pointer last rested on is not
+        // chosen (wine leaves it selected without telling). The same comes when a closed list
+        // loses the focus, which changes nothing.
+        if (opened_[id].open && selection(box) != opened_[id].selection) {
             if (id == IdModeCBox)
                 modeFromCode_ = true;
             SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(opened_[id].selection), 0);
@@ -609,24 +610,28 @@ void MainWindow::command(int id, int code) {
     }
 }
 
-// Typing that adds to the end of the field completes it to the first entry it begins, the added
-// rest marked; the field's text decides the value.
-void MainWindow::modeFieldEdited() {
+// A character typed into the mode list's field: it completes the field to the first entry that
+// its text begins, the added rest marked. (Deletions complete nothing.)
+void MainWindow::modeCharacterTyped() {
     HWND box = control(IdModeCBox);
     const std::wstring text = windowText(box);
-    const bool grew = text.size() > modeTypedLength_;
-    modeTypedLength_ = text.size();
     const DWORD marked = static_cast<DWORD>(SendMessageW(box, CB_GETEDITSEL, 0, 0));
     const bool caretAtEnd = LOWORD(marked) == HIWORD(marked) && HIWORD(marked) == text.size();
     const std::vector<std::string> modes = entries(box);
-    const int entry = CompletionEntry(modes, Utf8(text), grew, caretAtEnd);
+    const int entry = CompletionEntry(modes, Utf8(text), true, caretAtEnd);
     if (entry >= 0) {
         modeFromCode_ = true;
         SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(entry), 0);
         SendMessageW(box, CB_SETEDITSEL, 0, MAKELPARAM(text.size(), -1));
         modeFromCode_ = false;
     }
-    modeSelected_ = EntryOfText(modes, Utf8(windowText(box)));
+    modeFieldEdited();
+}
+
+// The field's text decides the value: the entry it spells, or none.
+void MainWindow::modeFieldEdited() {
+    HWND box = control(IdModeCBox);
+    modeSelected_ = EntryOfText(entries(box), Utf8(windowText(box)));
 }
 
 bool MainWindow::typeAhead(HWND box, int id, wchar_t character, LONG time) {
@@ -707,7 +712,18 @@ std::optional<LRESULT> MainWindow::controlMessage(HWND window, int id, UINT mess
         }
         return std::nullopt;
     }
+    if (id == ModeFieldId) {
+        if (message != WM_CHAR || wParam < L' ' || wParam == 0x7F)
+            return std::nullopt;
+        const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+        modeCharacterTyped();
+        return result;
+    }
     // The lists whose field cannot be typed into.
+    // Alt with a key other than the arrows is the window's (Alt+F4 closes it, Alt+Space opens its
+    // menu): wine's drop-down list would keep them all.
+    if (message == WM_SYSKEYDOWN && wParam != VK_UP && wParam != VK_DOWN)
+        return DefWindowProcW(window, message, wParam, lParam);
     if (message == WM_CHAR && typeAhead(window, id, static_cast<wchar_t>(wParam), GetMessageTime()))
         return 0;
     if (message == WM_KILLFOCUS)

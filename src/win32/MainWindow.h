@@ -76,6 +76,7 @@ private:
 
     void command(int id, int code);
     bool typeAhead(HWND box, int id, wchar_t character, LONG time);
+    void modeCharacterTyped();
     void modeFieldEdited();
     void sendButtonPressed(HWND button, UINT message, LPARAM lParam);
     void wheelOnSlider(HWND bar, int delta);
@@ -94,12 +95,12 @@ private:
     std::optional<WindowThreadPost> post_;
     std::map<int, TypeAhead> typing_; // of the lists whose field cannot be typed into
     struct Opened {
+        bool open = false;
         int selection = -1; // the list's chosen entry since it was opened
         std::wstring text;  // its field's text when it was opened
     };
     std::map<int, Opened> opened_; // of each list, at its last opening
     int modeSelected_ = -1;           // ModeCBox's value: the entry its field spells, or -1
-    std::size_t modeTypedLength_ = 0; // length of the field's text as the user typed it
     bool modeFromCode_ = false;       // the field's text is being set from code
     bool timerActive_ = false;
     int sliderWheel_ = 0; // wheel turns not yet a whole notch, in the system's units

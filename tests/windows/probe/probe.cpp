@@ -289,6 +289,9 @@ void describeBox(HWND box) {
             buttons.push_back(text(child));
     }
     HWND owner = GetWindow(box, GW_OWNER);
+    char handle[32];
+    std::snprintf(handle, sizeof handle, "%p", static_cast<void*>(box));
+    line(std::string("box handle=") + handle);
     line("box title=\"" + text(box) + "\"");
     line("box text=\"" + message + "\"");
     line("box icon=" + std::to_string(icon));
