@@ -55,6 +55,11 @@ probe() {
   timeout 60 wine "$probe_exe" "$desktop" "$@" 2>>"$case_dir/probe.err"
 }
 
+# probe_plain COMMAND [ARGUMENTS...]: the probe's commands that need no window.
+probe_plain() {
+  timeout 60 wine "$probe_exe" - "$@" 2>>"$case_dir/probe.err"
+}
+
 # launch PORTS [REFUSED [START...]]: the program on a new wine desktop, with the stand-in's ports.
 # START replaces the plain start (for example "start /min").
 launch() {
@@ -165,7 +170,9 @@ sent_count() { sent | wc -l; }
 settings_file() { tr -d '\r' <"$case_dir/zavezudoz.INI" 2>/dev/null; }
 
 # expect_box TEXT: the error box is there with that text, the application's title, the stop icon
-# and one OK button; Enter closes it.
+# and one OK button, and active; a click on OK closes it. (Enter closes it too, but wine in a
+# virtual desktop sometimes hands keys to a box that came up before the window was shown only
+# after a click on it.)
 expect_box() {
   local box handle
   box=$(probe wait-box 10000) || { check "an error box" "shown" "none"; return; }
@@ -174,13 +181,14 @@ expect_box() {
   check "box text" "box text=\"$1\"" "$(grep '^box text' <<<"$box")"
   check "box icon" "box icon=1" "$(grep '^box icon' <<<"$box")"
   check "box buttons" "box buttons=OK" "$(grep '^box buttons' <<<"$box")"
-  keys Return
+  check "box active" "" "$(grep '^box inactive' <<<"$box")"
+  xdotool mousemove $(sed -n 's/^box button at //p' <<<"$box") click 1
   local n
   for n in $(seq 1 25); do
     [ "$(probe wait-box 0 2>/dev/null | grep '^box handle')" != "$handle" ] && return 0
     sleep 0.2
   done
-  check "the box closed by Enter" "closed" "still shown"
+  check "the box closed by its OK button" "closed" "still shown"
 }
 
 # The error box's rule for a text: a full stop after a last character above ".".
@@ -277,7 +285,7 @@ case_layout() {
     "Label9 12,204" "Label10 12,232" "Label11 12,260"; do
     local name=${row% *} text size
     text=$(value "$name" text)
-    size=$(probe textsize "MS Sans Serif" 13 204 "$text")
+    size=$(probe_plain textsize "MS Sans Serif" 13 204 "$text")
     check "$name place and size" "${row#* },$size" "$(value "$name" rect)"
   done
   check "Label2 text" "MIDI Output port:" "$(value Label2 text)"
@@ -290,7 +298,7 @@ case_layout() {
   check "Label11 text" "Pot3 MIDI controller:" "$(value Label11 text)"
   # The timing text of a first start (position 1), right-aligned at 304 in the window font.
   local timing="7000.80 uS / 142.84 Hz" tsize
-  tsize=$(probe textsize Tahoma 12 0 "$timing")
+  tsize=$(probe_plain textsize Tahoma 12 0 "$timing")
   check "SRLabel text" "$timing" "$(value SRLabel text)"
   check "SRLabel place" "$((304 - ${tsize%x*})),76,$tsize" "$(value SRLabel rect)"
   check "SendBtn caption" "Send Configuration!" "$(value SendBtn text)"
@@ -538,9 +546,10 @@ case_send() {
 case_errors() {
   begin errors
   local bad_id
-  bad_id=$(box_text "$(probe midi-error 2)") # MMSYSERR_BADDEVICEID
+  bad_id=$(box_text "$(probe_plain midi-error 2)") # MMSYSERR_BADDEVICEID
   # No device: the port list is empty; creating and showing the window each ask for a port that
   # does not exist, and the send fails; the window still shows and works.
+  note "no device"
   launch ""
   expect_box "$bad_id"
   expect_box "$bad_id"
@@ -554,11 +563,12 @@ case_errors() {
   wait_end 10
 
   # A device that refuses to open: picking it shows nothing; the send shows why.
+  note "a device that refuses to open"
   printf '[MIDI I/O]\r\nMIDIOutIDX=1\r\n' >"$case_dir/zavezudoz.INI"
   : >"$case_dir/seq.log"
   launch "Busy:Held Port" "Busy:Held Port"
   ready
-  check "no box at the start" "" "$(probe wait-box 500 2>/dev/null | head -1)"
+  check "a box at the start" "none" "$(probe wait-box 1000 >/dev/null 2>&1 && echo shown || echo none)"
   click SendBtn 1
   expect_box "$(box_text 'The MIDI output port "Busy - Held Port" cannot be opened')"
   expect_value SendBtn text "Send Configuration!"
@@ -567,6 +577,7 @@ case_errors() {
   wait_end 10
 
   # A stored port past the end of the list: the switch at the show fails with the system's text.
+  note "a stored port past the end of the list"
   printf '[MIDI I/O]\r\nMIDIOutIDX=7\r\n' >"$case_dir/zavezudoz.INI"
   launch "Zerlan:Zerlan MIDI 1"
   expect_box "$bad_id"
@@ -645,7 +656,7 @@ case_widths() {
   local entries widest=0 entry size
   entries=$(probe entries MIDIOutCombo)
   while IFS= read -r entry; do
-    size=$(probe textsize Tahoma 12 0 "$entry")
+    size=$(probe_plain textsize Tahoma 12 0 "$entry")
     [ "${size%x*}" -gt "$widest" ] && widest=${size%x*}
   done <<<"$entries"
   local width=$((widest + 25 > 189 ? widest + 25 : 189))

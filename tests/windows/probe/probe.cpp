@@ -14,7 +14,8 @@
 //   kill                ends the program at once
 //   close-app           the taskbar entry's Close
 //   dropped NAME        whether a list is open, and the place and rows of its opened list
-//   wait-box MS         waits for the program's message box; prints its title, text and icon
+//   wait-box MS         waits for the program's message box and for it to become active; prints
+//                       its title, text, icon and buttons ("box inactive" when it stays inactive)
 //   box-ok              presses the message box's OK button
 //   close               asks the window to close, as the window menu's Close does
 //   end-session         tells the window that the user's session ends
@@ -52,10 +53,10 @@ void line(const std::string& text) {
 }
 
 // Asked with WM_GETTEXT: for another program's window the system's own call gives only the
-// caption it keeps, not a drop-down list's field.
+// caption it keeps, not a drop-down list's field. One message with room to spare: a length asked
+// first may belong to an earlier text by the time the text is asked.
 std::string text(HWND window) {
-    const LRESULT length = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
-    std::wstring buffer(static_cast<std::size_t>(length < 0 ? 0 : length) + 1, L'\0');
+    std::wstring buffer(4096, L'\0');
     const LRESULT copied = SendMessageW(window, WM_GETTEXT, buffer.size(),
                                         reinterpret_cast<LPARAM>(buffer.data()));
     buffer.resize(static_cast<std::size_t>(copied < 0 ? 0 : copied));
@@ -278,6 +279,7 @@ void describeBox(HWND box) {
     std::string message;
     bool icon = false;
     std::vector<std::string> buttons;
+    std::string okAt; // the screen position of the last button's centre
     for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         const std::string kind = className(child);
         const LONG_PTR style = GetWindowLongPtrW(child, GWL_STYLE);
@@ -285,8 +287,12 @@ void describeBox(HWND box) {
             icon = true;
         else if (kind == "Static" && GetDlgCtrlID(child) == 0xFFFF)
             message = text(child);
-        else if (kind == "Button" && IsWindowVisible(child))
+        else if (kind == "Button" && IsWindowVisible(child)) {
             buttons.push_back(text(child));
+            RECT r;
+            GetWindowRect(child, &r);
+            okAt = std::to_string((r.left + r.right) / 2) + " " + std::to_string((r.top + r.bottom) / 2);
+        }
     }
     HWND owner = GetWindow(box, GW_OWNER);
     char handle[32];
@@ -299,6 +305,7 @@ void describeBox(HWND box) {
     for (const std::string& b : buttons)
         all += (all.empty() ? "" : ",") + b;
     line("box buttons=" + all);
+    line("box button at " + okAt);
     line("box owner=" + (owner ? className(owner) : std::string("none")));
 }
 
@@ -366,7 +373,8 @@ int wmain(int argc, wchar_t** argv) {
     if (args[0] != "-") {
         // The desktop comes with the program's start and goes with its end.
         HDESK desktop = nullptr;
-        const int patience = command == "wait-window" ? number(args.size() > 2 ? args[2].c_str() : "0") : 0;
+        const bool waits = command == "wait-window" || command == "wait-box";
+        const int patience = waits && args.size() > 2 ? number(args[2].c_str()) : 0;
         waitFor(patience, [&] { return (desktop = OpenDesktopW(argv[1], 0, FALSE, GENERIC_ALL)); });
         if (!desktop && command == "wait-gone") {
             line("windows gone");
@@ -444,9 +452,19 @@ int wmain(int argc, wchar_t** argv) {
     } else if (command == "dropped") {
         dropped(argument(2));
     } else if (command == "wait-box") {
+        // Shown, and active with the keyboard focus inside, ready for the user's Enter.
         HWND box = nullptr;
+        const auto active = [](HWND window) {
+            GUITHREADINFO info{};
+            info.cbSize = sizeof info;
+            return GetForegroundWindow() == window &&
+                   GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) &&
+                   info.hwndFocus && (info.hwndFocus == window || IsChild(window, info.hwndFocus));
+        };
         if (!waitFor(number(argument(2).c_str()), [&] { return (box = messageBox()) != nullptr; }))
             fail("no message box appeared");
+        if (!waitFor(number(argument(2).c_str()), [&] { return active(box); }))
+            line("box inactive");
         describeBox(box);
     } else if (command == "box-ok") {
         HWND box = messageBox();
