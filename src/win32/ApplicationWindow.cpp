@@ -38,7 +38,7 @@ void ApplicationWindow::Show(bool minimised) {
 }
 
 void ApplicationWindow::Minimise() {
-    ShowWindow(hwnd_, SW_MINIMIZE);
+    SendMessageW(hwnd_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
 }
 
 LRESULT CALLBACK ApplicationWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam,
@@ -63,6 +63,10 @@ LRESULT CALLBACK ApplicationWindow::windowProc(HWND hwnd, UINT message, WPARAM w
 LRESULT ApplicationWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_SYSCOMMAND:
+        // The system hides the windows it owns as it minimises; wine does not, so they are
+        // hidden here first.
+        if ((wParam & 0xFFF0) == SC_MINIMIZE && events_.minimising)
+            events_.minimising();
         if ((wParam & 0xFFF0) == SC_RESTORE) {
             // Restoring shows the windows it owns again; the first restore shows the main window.
             DefWindowProcW(hwnd_, message, wParam, lParam);

@@ -5,14 +5,14 @@
 #include <functional>
 
 // The program's taskbar entry: an unowned window of no size, titled with the application's title,
-// that owns the main window. Minimising the program minimises it, which hides the main window with
-// it; restoring it from the taskbar shows the main window again, and closing it closes the main
-// window.
+// that owns the main window. Minimising the program minimises it and hides the main window;
+// restoring it from the taskbar shows the main window again, and closing it closes the main window.
 class ApplicationWindow {
 public:
     struct Events {
-        std::function<void()> restored; // the user restored the program (also the first time)
-        std::function<void()> close;    // the taskbar entry's close command
+        std::function<void()> minimising; // the program is about to be minimised
+        std::function<void()> restored;   // the user restored the program (also the first time)
+        std::function<void()> close;      // the taskbar entry's close command
     };
 
     explicit ApplicationWindow(HINSTANCE instance);
@@ -25,6 +25,7 @@ public:
     void SetIcons(HICON big, HICON small);
     // Shows the taskbar entry, minimised or not.
     void Show(bool minimised);
+    // Minimises the program, as the taskbar entry's Minimise does.
     void Minimise();
     bool Minimised() const { return IsIconic(hwnd_) != FALSE; }
 

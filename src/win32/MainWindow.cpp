@@ -161,7 +161,7 @@ MainWindow::MainWindow(MidiSystem& midi, HINSTANCE instance, ApplicationWindow& 
     post_.emplace(hwnd_, PostedTaskMessage);
     createControls(instance);
     applyDpi();
-    application_.SetEvents({[this] { Show(); },
+    application_.SetEvents({[this] { ShowWindow(hwnd_, SW_HIDE); }, [this] { Show(); },
                             [this] { SendMessageW(hwnd_, WM_CLOSE, 0, 0); }});
     unit_.emplace(midi, *this, [] { return LocateSettings(); });
 }
@@ -327,6 +327,7 @@ void MainWindow::applyDpi() {
 
 void MainWindow::Show() {
     if (shown_) {
+        ShowWindow(hwnd_, SW_SHOW);
         SetForegroundWindow(hwnd_);
         return;
     }

@@ -33,7 +33,7 @@ public:
 
     HWND Handle() const { return hwnd_; }
     // The first show: FormShow, then the window is centred on the screen and becomes visible.
-    // Later calls only bring it to the front.
+    // Later calls show it again where it was, at the front.
     void Show();
 
     int Selection(FixedList list) const override;

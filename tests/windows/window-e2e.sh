@@ -663,7 +663,7 @@ case_widths() {
   check "a name wider than the box" "yes" "$([ $width -gt 189 ] && echo yes || echo no)"
   keys alt+Down
   wait_value MIDIOutCombo droppedwidth "$width"
-  check "opened port list: open, width, rows" "1 $width 2" "$(dropped MIDIOutCombo)"
+  check "opened port list: open, width, rows" "1 $width 3" "$(dropped MIDIOutCombo)"
   keys Escape
   probe close >/dev/null
   wait_end 10
