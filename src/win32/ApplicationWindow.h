@@ -1,8 +1,7 @@
 #pragma once
 
-#include <windows.h>
-
 #include <functional>
+#include <windows.h>
 
 // The program's taskbar entry: an unowned window of no size, titled with the application's title,
 // that owns the main window. Minimising the program minimises it and hides the main window;

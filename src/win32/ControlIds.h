@@ -35,13 +35,13 @@ struct ControlName {
 
 // In the order of the class's declaration.
 inline constexpr ControlName ControlNames[] = {
-    {IdLabel2, "Label2"},   {IdMIDIOutCombo, "MIDIOutCombo"},
-    {IdSendBtn, "SendBtn"}, {IdLabel6, "Label6"},
-    {IdSRBar, "SRBar"},     {IdSRLabel, "SRLabel"},
-    {IdLabel1, "Label1"},   {IdRCBox, "RCBox"},
-    {IdLabel5, "Label5"},   {IdMCBox, "MCBox"},
-    {IdLabel9, "Label9"},   {IdP1Box, "P1Box"},
-    {IdLabel10, "Label10"}, {IdP2Box, "P2Box"},
-    {IdLabel11, "Label11"}, {IdP3Box, "P3Box"},
+    {IdLabel2, "Label2"},     {IdMIDIOutCombo, "MIDIOutCombo"},
+    {IdSendBtn, "SendBtn"},   {IdLabel6, "Label6"},
+    {IdSRBar, "SRBar"},       {IdSRLabel, "SRLabel"},
+    {IdLabel1, "Label1"},     {IdRCBox, "RCBox"},
+    {IdLabel5, "Label5"},     {IdMCBox, "MCBox"},
+    {IdLabel9, "Label9"},     {IdP1Box, "P1Box"},
+    {IdLabel10, "Label10"},   {IdP2Box, "P2Box"},
+    {IdLabel11, "Label11"},   {IdP3Box, "P3Box"},
     {IdModeCBox, "ModeCBox"}, {IdLabel3, "Label3"},
 };

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <windows.h>
-
 #include <memory>
+#include <windows.h>
 
 // A font the window made, deleted with its owner.
 struct FontDeleter {

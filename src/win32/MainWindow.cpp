@@ -12,7 +12,6 @@
 #include "window/ErrorBoxText.h"
 
 #include <commctrl.h>
-
 #include <exception>
 #include <vector>
 
@@ -32,7 +31,7 @@ constexpr DWORD WindowStyle =
 constexpr DWORD WindowExStyle = WS_EX_TOPMOST | WS_EX_CONTROLPARENT;
 
 constexpr UINT_PTR Timer1Id = 1;
-constexpr int ModeFieldId = 1000; // the subclass of the mode list's field
+constexpr int ModeFieldId = 1000;          // the subclass of the mode list's field
 constexpr UINT Timer1Interval = 300;       // milliseconds
 constexpr UINT PostedTaskMessage = WM_APP; // a task of WindowThreadPost
 
@@ -42,15 +41,15 @@ struct Place {
 };
 
 constexpr Place Places[] = {
-    {IdLabel2, 12, 12, 0, 0},     {IdMIDIOutCombo, 116, 12, 189, 20}, {IdLabel3, 12, 40, 0, 0},
-    {IdModeCBox, 56, 40, 249, 22}, {IdLabel6, 12, 76, 0, 0},          {IdSRBar, 4, 96, 309, 37},
-    {IdLabel1, 12, 136, 0, 0},    {IdRCBox, 144, 136, 161, 22},       {IdLabel5, 12, 168, 0, 0},
-    {IdMCBox, 144, 168, 161, 22}, {IdLabel9, 12, 204, 0, 0},          {IdP1Box, 144, 200, 161, 22},
-    {IdLabel10, 12, 232, 0, 0},   {IdP2Box, 144, 228, 161, 22},       {IdLabel11, 12, 260, 0, 0},
-    {IdP3Box, 144, 256, 161, 22}, {IdSendBtn, 12, 296, 293, 25},
+    {IdLabel2, 12, 12, 0, 0},      {IdMIDIOutCombo, 116, 12, 189, 20}, {IdLabel3, 12, 40, 0, 0},
+    {IdModeCBox, 56, 40, 249, 22}, {IdLabel6, 12, 76, 0, 0},           {IdSRBar, 4, 96, 309, 37},
+    {IdLabel1, 12, 136, 0, 0},     {IdRCBox, 144, 136, 161, 22},       {IdLabel5, 12, 168, 0, 0},
+    {IdMCBox, 144, 168, 161, 22},  {IdLabel9, 12, 204, 0, 0},          {IdP1Box, 144, 200, 161, 22},
+    {IdLabel10, 12, 232, 0, 0},    {IdP2Box, 144, 228, 161, 22},       {IdLabel11, 12, 260, 0, 0},
+    {IdP3Box, 144, 256, 161, 22},  {IdSendBtn, 12, 296, 293, 25},
 };
 
-constexpr ControlId Labels[] = {IdLabel2, IdLabel3, IdLabel6, IdLabel1,
+constexpr ControlId Labels[] = {IdLabel2, IdLabel3, IdLabel6,  IdLabel1,
                                 IdLabel5, IdLabel9, IdLabel10, IdLabel11};
 constexpr ControlId TypedLists[] = {IdMIDIOutCombo, IdRCBox, IdMCBox, IdP1Box, IdP2Box, IdP3Box};
 
@@ -68,7 +67,8 @@ bool isList(int id) {
 
 std::wstring windowText(HWND window) {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
     return text;
 }
 
@@ -162,7 +162,9 @@ MainWindow::MainWindow(MidiSystem& midi, HINSTANCE instance, ApplicationWindow& 
     createControls(instance);
     applyDpi();
     application_.SetEvents({[this] { ShowWindow(hwnd_, SW_HIDE); }, [this] { Show(); },
-                            [this] { SendMessageW(hwnd_, WM_CLOSE, 0, 0); }});
+                            [this] {
+                                SendMessageW(hwnd_, WM_CLOSE, 0, 0);
+                            }});
     unit_.emplace(midi, *this, [] { return LocateSettings(); });
 }
 
@@ -178,11 +180,11 @@ void MainWindow::createControls(HINSTANCE instance) {
     constexpr DWORD list = WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_HASSTRINGS;
     constexpr DWORD label = SS_LEFT | SS_NOPREFIX;
     // The controls that take the focus are made in the tab order, which the dialog keys follow.
-    HWND ports = createControl(IdMIDIOutCombo, WC_COMBOBOXW, L"", list | CBS_OWNERDRAWFIXED,
-                               instance);
+    HWND ports =
+        createControl(IdMIDIOutCombo, WC_COMBOBOXW, L"", list | CBS_OWNERDRAWFIXED, instance);
     portList_.emplace(ports);
-    HWND bar = createControl(IdSRBar, TRACKBAR_CLASSW, L"", WS_TABSTOP | TBS_HORZ | TBS_BOTH,
-                             instance);
+    HWND bar =
+        createControl(IdSRBar, TRACKBAR_CLASSW, L"", WS_TABSTOP | TBS_HORZ | TBS_BOTH, instance);
     SendMessageW(bar, TBM_SETRANGEMIN, FALSE, 0);
     SendMessageW(bar, TBM_SETRANGEMAX, FALSE, MaxScanrate);
     SendMessageW(bar, TBM_SETLINESIZE, 0, 1);
@@ -192,10 +194,9 @@ void MainWindow::createControls(HINSTANCE instance) {
     addEntries(createControl(IdMCBox, WC_COMBOBOXW, L"", list, instance), ChannelEntries());
     for (ControlId id : {IdP1Box, IdP2Box, IdP3Box})
         addEntries(createControl(id, WC_COMBOBOXW, L"", list, instance), ControllerEntries());
-    HWND mode = createControl(IdModeCBox, WC_COMBOBOXW, L"",
-                              WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL |
-                                  CBS_HASSTRINGS,
-                              instance);
+    HWND mode = createControl(
+        IdModeCBox, WC_COMBOBOXW, L"",
+        WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL | CBS_HASSTRINGS, instance);
     addEntries(mode, ModeEntries());
 
     createControl(IdLabel2, WC_STATICW, L"MIDI Output port:", label, instance);
@@ -233,24 +234,23 @@ void MainWindow::createControls(HINSTANCE instance) {
     if (HWND field = FindWindowExW(mode, nullptr, WC_EDITW, nullptr))
         SetWindowSubclass(field, controlProc, ModeFieldId, reinterpret_cast<DWORD_PTR>(this));
 
-    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                               WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
-                               instance, nullptr);
+    tooltip_ =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                        WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, instance, nullptr);
     if (tooltip_) {
         addTooltip(tooltip_, IdMIDIOutCombo, L"Use only HARDWARE ports!");
-        addTooltip(
-            tooltip_, IdSRBar,
-            L"Drag slider to set Scanrate,  use arrow keys or buttons for fine adjustment");
+        addTooltip(tooltip_, IdSRBar,
+                   L"Drag slider to set Scanrate,  use arrow keys or buttons for fine adjustment");
     }
     focus_ = ports;
 }
 
 HWND MainWindow::createControl(ControlId id, const wchar_t* windowClass, const wchar_t* text,
                                DWORD style, HINSTANCE instance) {
-    HWND created = CreateWindowExW(0, windowClass, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
-                                   hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                   instance, nullptr);
+    HWND created =
+        CreateWindowExW(0, windowClass, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, hwnd_,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
     if (!created)
         throw WindowError("A control of the main window could not be created");
     controls_[id] = created;
@@ -368,8 +368,7 @@ int MainWindow::Selection(FixedList list) const {
 
 void MainWindow::Select(FixedList list, int index) {
     HWND box = fixedList(list);
-    const int entry =
-        IndexOrNone(index, static_cast<int>(SendMessageW(box, CB_GETCOUNT, 0, 0)));
+    const int entry = IndexOrNone(index, static_cast<int>(SendMessageW(box, CB_GETCOUNT, 0, 0)));
     if (list == FixedList::ModeCBox)
         modeFromCode_ = true;
     SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(entry), 0); // -1 empties the field
@@ -677,8 +676,8 @@ void MainWindow::wheelOnSlider(HWND bar, int delta) {
     }
 }
 
-std::optional<LRESULT> MainWindow::controlMessage(HWND window, int id, UINT message,
-                                                  WPARAM wParam, LPARAM lParam) {
+std::optional<LRESULT> MainWindow::controlMessage(HWND window, int id, UINT message, WPARAM wParam,
+                                                  LPARAM lParam) {
     if (id == IdSendBtn) {
         switch (message) {
         case WM_LBUTTONDOWN:

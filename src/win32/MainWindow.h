@@ -8,11 +8,10 @@
 #include "window/MainView.h"
 #include "window/TypeAhead.h"
 
-#include <windows.h>
-
 #include <map>
 #include <optional>
 #include <string>
+#include <windows.h>
 
 class ApplicationWindow;
 class MidiSystem;
@@ -100,8 +99,8 @@ private:
         std::wstring text;  // its field's text when it was opened
     };
     std::map<int, Opened> opened_; // of each list, at its last opening
-    int modeSelected_ = -1;           // ModeCBox's value: the entry its field spells, or -1
-    bool modeFromCode_ = false;       // the field's text is being set from code
+    int modeSelected_ = -1;        // ModeCBox's value: the entry its field spells, or -1
+    bool modeFromCode_ = false;    // the field's text is being set from code
     bool timerActive_ = false;
     int sliderWheel_ = 0; // wheel turns not yet a whole notch, in the system's units
     bool shown_ = false;

@@ -2,10 +2,9 @@
 
 #include "midi/PostToOwner.h"
 
-#include <windows.h>
-
 #include <memory>
 #include <mutex>
+#include <windows.h>
 
 // Runs tasks on a window's thread: each task travels as a posted message that the window hands to
 // Run(). Posting works from any thread; once Close() has run, tasks are dropped, and the ones

@@ -6,7 +6,7 @@
 #include "window/ErrorBoxText.h"
 
 #include <windows.h>
-
+// It needs the types of windows.h.
 #include <commctrl.h>
 
 #include <exception>

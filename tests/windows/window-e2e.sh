@@ -18,16 +18,17 @@ unset LD_PRELOAD
 
 passed=0 failed=0
 case_name="" case_dir="" desktop="" case_failed=0
-xvfb_pid=""
+xvfb_pid="" xvfb_log=""
 
 note() { echo "[$case_name] $*"; }
 
 # --- the X server -------------------------------------------------------------------------------
 start_x() {
-  local fifo="$workdir/display"
+  # Files of this run alone: other runs of this script may start their servers at the same time.
+  local fifo="$workdir/xvfb-$$.display"
+  xvfb_log="$workdir/xvfb-$$.log"
   rm -f "$fifo"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo" \
-    >"$workdir/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo" >"$xvfb_log" 2>&1 &
   xvfb_pid=$!
   local n
   for n in $(seq 1 100); do
@@ -35,7 +36,7 @@ start_x() {
     sleep 0.1
   done
   if ! [ -s "$fifo" ]; then
-    echo "Xvfb did not start within 10 s:"; cat "$workdir/xvfb.log"; exit 1
+    echo "Xvfb did not start within 10 s:"; cat "$xvfb_log"; exit 1
   fi
   export DISPLAY=":$(head -1 "$fifo" | tr -d '[:space:]')"
   echo "X server $DISPLAY (pid $xvfb_pid)"

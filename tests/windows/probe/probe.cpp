@@ -25,7 +25,7 @@
 #include "win32/WideText.h"
 
 #include <windows.h>
-
+// These need the types of windows.h.
 #include <commctrl.h>
 #include <mmsystem.h>
 
@@ -33,9 +33,9 @@
 // arguments are plain numbers, and the text messages (WM_GETTEXT, CB_GETLBTEXT) that wine copies.
 
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <io.h>
-#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,8 +57,8 @@ void line(const std::string& text) {
 // first may belong to an earlier text by the time the text is asked.
 std::string text(HWND window) {
     std::wstring buffer(4096, L'\0');
-    const LRESULT copied = SendMessageW(window, WM_GETTEXT, buffer.size(),
-                                        reinterpret_cast<LPARAM>(buffer.data()));
+    const LRESULT copied =
+        SendMessageW(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
     buffer.resize(static_cast<std::size_t>(copied < 0 ? 0 : copied));
     return Utf8(buffer);
 }
@@ -168,19 +168,16 @@ void dump() {
         const std::string kind = className(child);
         if (kind == "ComboBox") {
             const LRESULT selected = SendMessageW(child, CB_GETCURSEL, 0, 0);
-            out += " count=" + std::to_string(SendMessageW(child, CB_GETCOUNT, 0, 0)) +
-                   " selected=" + std::to_string(selected) + " entry=\"" +
-                   (selected >= 0 ? listEntry(child, static_cast<int>(selected)) : "") + "\"" +
-                   " row=" +
-                   std::to_string(SendMessageW(child, CB_GETITEMHEIGHT, 0, 0)) +
-                   " field=" +
-                   std::to_string(
-                       SendMessageW(child, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0)) +
-                   " minvisible=" + std::to_string(SendMessageW(child, CB_GETMINVISIBLE, 0, 0)) +
-                   " droppedwidth=" +
-                   std::to_string(SendMessageW(child, CB_GETDROPPEDWIDTH, 0, 0)) +
-                   " style=" + std::to_string(childStyle & 0xF) +
-                   " ownerdraw=" + std::to_string((childStyle & CBS_OWNERDRAWFIXED) != 0);
+            out +=
+                " count=" + std::to_string(SendMessageW(child, CB_GETCOUNT, 0, 0)) +
+                " selected=" + std::to_string(selected) + " entry=\"" +
+                (selected >= 0 ? listEntry(child, static_cast<int>(selected)) : "") + "\"" +
+                " row=" + std::to_string(SendMessageW(child, CB_GETITEMHEIGHT, 0, 0)) + " field=" +
+                std::to_string(SendMessageW(child, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0)) +
+                " minvisible=" + std::to_string(SendMessageW(child, CB_GETMINVISIBLE, 0, 0)) +
+                " droppedwidth=" + std::to_string(SendMessageW(child, CB_GETDROPPEDWIDTH, 0, 0)) +
+                " style=" + std::to_string(childStyle & 0xF) +
+                " ownerdraw=" + std::to_string((childStyle & CBS_OWNERDRAWFIXED) != 0);
             if ((childStyle & 0xF) == CBS_DROPDOWN) {
                 const DWORD marked = static_cast<DWORD>(SendMessageW(child, CB_GETEDITSEL, 0, 0));
                 out += " marked=" + std::to_string(LOWORD(marked)) + "-" +
@@ -221,7 +218,8 @@ HWND openedList(DWORD process) {
             auto* s = reinterpret_cast<Search*>(data);
             DWORD owner = 0;
             GetWindowThreadProcessId(window, &owner);
-            if (owner == s->process && IsWindowVisible(window) && className(window) == "ComboLBox") {
+            if (owner == s->process && IsWindowVisible(window) &&
+                className(window) == "ComboLBox") {
                 s->found = window;
                 return FALSE;
             }
@@ -291,7 +289,8 @@ void describeBox(HWND box) {
             buttons.push_back(text(child));
             RECT r;
             GetWindowRect(child, &r);
-            okAt = std::to_string((r.left + r.right) / 2) + " " + std::to_string((r.top + r.bottom) / 2);
+            okAt = std::to_string((r.left + r.right) / 2) + " " +
+                   std::to_string((r.top + r.bottom) / 2);
         }
     }
     HWND owner = GetWindow(box, GW_OWNER);
