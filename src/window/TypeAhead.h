@@ -17,8 +17,8 @@ public:
     // `character` (UTF-8) typed at `time` (milliseconds of any clock that may wrap) over the
     // list's entries, `current` being the selected entry or -1. Returns the entry to select, or
     // -1 when no entry begins with what was typed.
-    int Type(std::string_view character, std::uint32_t time, const std::vector<std::string>& entries,
-             int current);
+    int Type(std::string_view character, std::uint32_t time,
+             const std::vector<std::string>& entries, int current);
 
     // Forgets what was typed (the list lost the focus).
     void Reset() { typed_.clear(); }
