@@ -67,6 +67,7 @@ launch() {
   local ports="$1" refused="${2:-}"
   shift 2 2>/dev/null || shift $#
   desktop="dodoraz-$case_name-$$"
+  home=""
   (
     cd "$case_dir" || exit 1
     export LD_PRELOAD="$seqstub" SEQSTUB_LOG="$case_dir/seq.log" SEQSTUB_PORTS="$ports"
@@ -75,8 +76,7 @@ launch() {
   ) >"$case_dir/wine.log" 2>&1 &
 }
 
-# The X window of the case's wine desktop, focused anew: wine hands keys to a window that became
-# active since the last focus change only after the X server tells it of one.
+# The X window of the case's wine desktop, focused anew.
 focus_desktop() {
   local window="" n root
   for n in $(seq 1 50); do
@@ -90,14 +90,25 @@ focus_desktop() {
   xdotool windowfocus --sync "$window"
 }
 
+# Keys reach the window under the pointer: in a wine desktop the X server hands them to the X
+# window of the Windows window beneath it. So the pointer rests on a label of the main window
+# (or, for a box, on the box) while keys are typed.
+home=""
+pointer_home() {
+  [ -n "$home" ] || home=$(probe center Label6)
+  xdotool mousemove $home
+}
+
 keys() {
   focus_desktop
+  pointer_home
   xdotool key --delay 60 "$@"
   sleep 0.3
 }
 
 type_text() {
   focus_desktop
+  pointer_home
   xdotool type --delay 90 "$1"
   sleep 0.3
 }
@@ -171,9 +182,7 @@ sent_count() { sent | wc -l; }
 settings_file() { tr -d '\r' <"$case_dir/zavezudoz.INI" 2>/dev/null; }
 
 # expect_box TEXT: the error box is there with that text, the application's title, the stop icon
-# and one OK button, and active; a click on OK closes it. (Enter closes it too, but wine in a
-# virtual desktop sometimes hands keys to a box that came up before the window was shown only
-# after a click on it.)
+# and one OK button, and active; Enter, typed with the pointer on the box, closes it.
 expect_box() {
   local box handle
   box=$(probe wait-box 10000) || { check "an error box" "shown" "none"; return; }
@@ -183,13 +192,14 @@ expect_box() {
   check "box icon" "box icon=1" "$(grep '^box icon' <<<"$box")"
   check "box buttons" "box buttons=OK" "$(grep '^box buttons' <<<"$box")"
   check "box active" "" "$(grep '^box inactive' <<<"$box")"
-  xdotool mousemove $(sed -n 's/^box button at //p' <<<"$box") click 1
+  focus_desktop
+  xdotool mousemove $(sed -n 's/^box button at //p' <<<"$box") key Return
   local n
   for n in $(seq 1 25); do
     [ "$(probe wait-box 0 2>/dev/null | grep '^box handle')" != "$handle" ] && return 0
     sleep 0.2
   done
-  check "the box closed by its OK button" "closed" "still shown"
+  check "the box closed by Enter" "closed" "still shown"
 }
 
 # The error box's rule for a text: a full stop after a last character above ".".
@@ -341,6 +351,19 @@ case_layout() {
   check "P3Box value" "9" "$(value P3Box selected)"
   check "no tab stop on the labels and the button" "0 0" "$(value Label2 tabstop) $(value SendBtn tabstop)"
 
+  # Tool tips while the pointer rests on the port list and on the slider.
+  local at
+  at=$(probe center MIDIOutCombo)
+  xdotool mousemove $at
+  check "port list's tool tip" 'tooltip="Use only HARDWARE ports!"' "$(probe tooltip 5000)"
+  at=$(probe center SRBar)
+  xdotool mousemove $at
+  sleep 0.5 # the first tip goes as the pointer leaves its control
+  check "slider's tool tip" \
+    'tooltip="Drag slider to set Scanrate,  use arrow keys or buttons for fine adjustment"' \
+    "$(probe tooltip 5000)"
+  xdotool mousemove 5 5
+
   # Tab order: eight controls, the mode list last, and round again; Shift+Tab back.
   check "focus at the start" "MIDIOutCombo" "$(value focus)"
   local order="" step
@@ -387,9 +410,9 @@ case_keys() {
   xdotool mousemove $at click 1
   wait_value SRBar position 1
   check "timing text at 1" "7000.80 uS / 142.84 Hz" "$(value SRLabel text)"
-  # The wheel, one position a notch: towards the user (down) as Down does.
+  # The wheel over the focused slider, one position a notch: towards the user (down) as Down does.
   keys Tab shift+Tab
-  xdotool click 5
+  xdotool mousemove $at click 5
   wait_value SRBar position 2
   xdotool click 4 click 4
   wait_value SRBar position 0

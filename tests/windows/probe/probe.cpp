@@ -9,6 +9,7 @@
 //   center NAME         the screen position of a control's centre: "X Y"
 //   watch NAME MS       the texts a control shows during MS milliseconds, each change a line
 //   entries NAME        the entries of a list, one line each
+//   tooltip MS          the text of the tool tip shown within MS milliseconds
 //   textsize FACE PIXELS CHARSET TEXT   the size of a text in that font: "WxH"
 //   midi-error CODE     the system's text for a MIDI error code
 //   kill                ends the program at once
@@ -220,6 +221,28 @@ HWND openedList(DWORD process) {
             GetWindowThreadProcessId(window, &owner);
             if (owner == s->process && IsWindowVisible(window) &&
                 className(window) == "ComboLBox") {
+                s->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// A tool tip of the program that is shown now.
+HWND shownTooltip(DWORD process) {
+    struct Search {
+        DWORD process;
+        HWND found;
+    } search{process, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == s->process && IsWindowVisible(window) &&
+                className(window) == "tooltips_class32") {
                 s->found = window;
                 return FALSE;
             }
@@ -446,6 +469,15 @@ int wmain(int argc, wchar_t** argv) {
     } else if (command == "close-app") {
         PostMessageW(applicationWindow(), WM_SYSCOMMAND, SC_CLOSE, 0);
         line("close asked of the taskbar entry");
+    } else if (command == "tooltip") {
+        // The text of the tool tip that shows within MS milliseconds.
+        DWORD process = 0;
+        GetWindowThreadProcessId(mainWindow(), &process);
+        HWND tip = nullptr;
+        if (!waitFor(number(argument(2).c_str()),
+                     [&] { return (tip = shownTooltip(process)) != nullptr; }))
+            fail("no tool tip appeared");
+        line("tooltip=\"" + text(tip) + "\"");
     } else if (command == "entries") {
         entries(argument(2));
     } else if (command == "dropped") {
