@@ -1,5 +1,6 @@
 #include "config/ConfigMessage.h"
 #include "config/ScanTiming.h"
+#include "platform/NewFileLineEnd.h"
 #include "settings/SettingsFile.h"
 #include "support/UnitTest.h"
 #include "window/ControlLists.h"
@@ -20,6 +21,14 @@ namespace {
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
+}
+
+// The text with each "\n" as the line end of a file the program makes anew.
+std::string newFileLines(const std::string& text) {
+    std::string lines;
+    for (const char c : text)
+        lines += c == '\n' ? std::string(NewFileLineEnd) : std::string(1, c);
+    return lines;
 }
 
 bool startsWith(const std::string& text, const std::string& start) {
@@ -104,9 +113,11 @@ TEST_CASE_FIXTURE(MainLogicTest, "first start without a settings file") {
     CHECK(selectedText(FixedList::P3Box, ControllerEntries()) == std::string("9:"));
     CHECK(!std::filesystem::exists(ini.path()));
     CHECK(close(*w));
-    CHECK(ini.read() == "[MIDI I/O]\nMIDIOutIDX=0\n[Settings]\nScanmatrix Type=0\nScanrate=1\n"
-                        "Response Curve=0\nMIDI Channel=0\nPot1 Controller=7\nPot2 Controller=8\n"
-                        "Pot3 Controller=9\n");
+    // A file made anew has the system's line ends.
+    CHECK(ini.read() ==
+          newFileLines("[MIDI I/O]\nMIDIOutIDX=0\n[Settings]\nScanmatrix Type=0\nScanrate=1\n"
+                       "Response Curve=0\nMIDI Channel=0\nPot1 Controller=7\nPot2 Controller=8\n"
+                       "Pot3 Controller=9\n"));
 }
 
 // Showing: read the file, refresh the text, one port switch.
