@@ -12,7 +12,12 @@ if(CMAKE_CROSSCOMPILING)
 endif()
 
 add_subdirectory(src/config)
+add_subdirectory(src/platform)
 add_subdirectory(src/midi)
+add_subdirectory(src/settings)
+add_subdirectory(src/window)
+# The command line's core only: its program still stands on Qt.
+add_subdirectory(src/cli)
 
 include(CTest)
 if(BUILD_TESTING)
