@@ -73,6 +73,7 @@ public:
     struct Result {
         int exitCode;
         QString out;
+        QString err;
     };
 
     Result run(const QString& program, const QStringList& args, int ms = 10000) const {
@@ -87,12 +88,16 @@ public:
                 std::fprintf(stderr, "%s %s did not finish within %d ms on %s\n%s\n",
                              qPrintable(program), qPrintable(args.join(QLatin1Char(' '))), ms,
                              qPrintable(display_), Backtrace(p.processId(), program).constData());
+            const QString why = p.state() == QProcess::Running
+                                    ? QStringLiteral("did not finish within %1 ms").arg(ms)
+                                    : QStringLiteral("did not start: ") + p.errorString();
             p.kill();
             p.waitForFinished(1000);
-            return {-1, {}};
+            return {-1, {}, why};
         }
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed()};
+                QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed(),
+                QString::fromLocal8Bit(p.readAllStandardError()).trimmed()};
     }
 
     Result xdotool(const QStringList& args, int ms = 10000) const {
@@ -100,18 +105,34 @@ public:
     }
 
     // The first window whose name is exactly `name`, waiting up to ms for it; empty when none.
+    // What the searches saw is kept for searchReport().
     QString waitForWindow(const QString& name, int ms = 30000) const {
         const QDeadlineTimer deadline(ms);
+        search_ = {name, 0, {-1, {}, {}}};
         do {
             const Result r =
                 xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                          QStringLiteral("--name"),
                          QStringLiteral("^%1$").arg(QRegularExpression::escape(name))});
+            ++search_.count;
+            search_.last = r;
             if (r.exitCode == 0 && !r.out.isEmpty())
                 return r.out.split(QLatin1Char('\n')).first();
             QThread::msleep(50);
         } while (!deadline.hasExpired());
         return {};
+    }
+
+    // For a failure's message: how the last waitForWindow() went. xdotool ends with exit 1 and
+    // nothing on stderr when it found no such window; an X error or a search that did not finish
+    // shows here.
+    QString searchReport() const {
+        return QStringLiteral("%1 searches for a visible window \"%2\", the last: exit %3, "
+                              "stdout \"%4\", stderr \"%5\"")
+            .arg(search_.count)
+            .arg(search_.name)
+            .arg(search_.last.exitCode)
+            .arg(search_.last.out, search_.last.err);
     }
 
     // True once the window `id` no longer exists.
@@ -138,9 +159,16 @@ public:
     }
 
 private:
+    struct Search {
+        QString name;
+        int count = 0;
+        Result last{-1, {}, {}};
+    };
+
     QTemporaryDir logs_;
     QString display_;
     QProcess server_;
+    mutable Search search_;
 };
 
 #define REQUIRE_X_TOOLS()                                                                          \
