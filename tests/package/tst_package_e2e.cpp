@@ -22,7 +22,7 @@ namespace {
 const QString MainTitle = QStringLiteral("zerlan Settings utility");
 const QString BoxTitle = QStringLiteral("dodoraz - Configuration Utility");
 const QString Version = QStringLiteral(DODORAZ_VERSION);
-const QString NotShown = QStringLiteral("no visible main window within 30 s of the start");
+const QString NotShown = QStringLiteral("no visible main window after the start");
 
 struct Run {
     int exitCode = -1; // -1 also when it did not finish in time or crashed
@@ -68,14 +68,28 @@ QByteArray readAll(const QString& path) {
 }
 
 // A program of the test's, killed when the test leaves it running.
+// A program of the test's, killed when the test leaves it running. What it prints goes to files,
+// whole, also when it has ended.
 struct Program {
+    QTemporaryDir files;
     QProcess process;
+    Program() {
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.setStandardOutputFile(files.filePath(QStringLiteral("stdout")));
+        process.setStandardErrorFile(files.filePath(QStringLiteral("stderr")));
+    }
     ~Program() {
         if (process.state() != QProcess::NotRunning) {
             process.kill();
             process.waitForFinished(3000);
         }
     }
+    // False once it has ended; its exit is then known (waitForFinished reaps it).
+    bool running() {
+        return process.state() != QProcess::NotRunning && !process.waitForFinished(0);
+    }
+    QByteArray out() const { return readAll(files.filePath(QStringLiteral("stdout"))); }
+    QByteArray err() const { return readAll(files.filePath(QStringLiteral("stderr"))); }
 };
 
 } // namespace
@@ -114,14 +128,16 @@ class TestPackageEndToEnd : public QObject {
         return env;
     }
 
-    // Starts the installed window as the user; the X window's id once it is visible.
+    // Starts the installed window as the user; the X window's id once it is visible. The wait
+    // ends early when the program ends: a program that failed at start is reported at once, with
+    // what it printed.
     QString startWindow(Program& window) {
         user->prepare(window.process, installed(QStringLiteral("/usr/bin/zavezudoz")), {},
                       session());
         window.process.start();
         if (!window.process.waitForStarted(5000))
             return {};
-        return x->waitForWindow(MainTitle);
+        return x->waitForWindow(MainTitle, 30000, [&window] { return window.running(); });
     }
 
     // For a failure only (it attaches gdb): what failed, how the program stands and every
@@ -135,29 +151,38 @@ class TestPackageEndToEnd : public QObject {
         window.process.waitForFinished(200);
         const qint64 pid = window.process.processId();
         const bool running = window.process.state() == QProcess::Running;
+        const QByteArray err = window.err();
         const XServer::Result windows =
             x->run(QStringLiteral(XHELPER_EXE), {QStringLiteral("windows")});
         QStringList shown;
         for (const QString& line : windows.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             shown << line.section(QLatin1Char(' '), 1, 1) + QLatin1Char(' ') +
                          line.section(QLatin1Char(' '), 8);
+        const QString firstLine =
+            QString::fromLocal8Bit(err.trimmed()).section(QLatin1Char('\n'), 0, 0);
+        const QString stands =
+            running ? QStringLiteral("still running")
+            : window.process.exitStatus() == QProcess::CrashExit
+                ? QStringLiteral("killed by a signal")
+                : QStringLiteral("ended with exit %1, %2")
+                      .arg(window.process.exitCode())
+                      .arg(firstLine.isEmpty() ? QStringLiteral("nothing on stderr")
+                                               : QStringLiteral("stderr: \"%1\"").arg(firstLine));
         const QByteArray summary =
-            QStringLiteral("%1: program state %2, exit %3; windows: %4")
-                .arg(what)
-                .arg(window.process.state())
-                .arg(window.process.exitCode())
-                .arg(windows.exitCode == 0 ? shown.join(QStringLiteral(", "))
-                                           : QStringLiteral("(xhelper windows: exit %1, %2)")
+            QStringLiteral("%1: the program %2; windows: %3")
+                .arg(what, stands)
+                .arg(windows.exitCode != 0 ? QStringLiteral("(xhelper windows: exit %1, %2)")
                                                  .arg(windows.exitCode)
-                                                 .arg(windows.err))
+                                                 .arg(windows.err)
+                     : shown.isEmpty() ? QStringLiteral("none")
+                                       : shown.join(QStringLiteral(", ")))
                 .toLocal8Bit();
         QByteArray details =
             "==== " + summary + "\n==== " + x->searchReport().toLocal8Bit() +
             "\n==== windows (id state x y width height pid name):\n" + windows.out.toLocal8Bit() +
             "\n==== its program file: " +
             QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)).toLocal8Bit() +
-            "\n==== its stdout:\n" + window.process.readAllStandardOutput() +
-            "\n==== its stderr:\n" + window.process.readAllStandardError() + "\n";
+            "\n==== its stdout:\n" + window.out() + "\n==== its stderr:\n" + err + "\n";
         if (running)
             details += Backtrace(pid, QStringLiteral("zavezudoz"), QStringLiteral(ZAVEZUDOZ_EXE),
                                  {QStringLiteral("'(anonymous namespace)::keptCount'"),

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
+#include <functional>
 
 // A private X server (Xvfb) on a free display, stopped by the destructor; xdotool runs against it.
 // Xvfb writes into a file, never into a pipe that could fill; every wait has a limit.
@@ -46,12 +47,14 @@ public:
                 return false;
             }
             const QDeadlineTimer deadline(15000);
-            while (!deadline.hasExpired() && server_.state() == QProcess::Running) {
-                if (xdotool({QStringLiteral("getdisplaygeometry")}, 5000).exitCode == 0)
+            while (!deadline.hasExpired() && serverRunning()) {
+                // Another X server that took the display answers too: it must be ours.
+                if (holdsDisplay(number) &&
+                    xdotool({QStringLiteral("getdisplaygeometry")}, 5000).exitCode == 0)
                     return true;
                 QThread::msleep(50);
             }
-            const bool running = server_.state() == QProcess::Running;
+            const bool running = serverRunning();
             why = running ? QStringLiteral("Xvfb on %1 did not answer within 15 s\n%2")
                                 .arg(display_,
                                      QString::fromLocal8Bit(Backtrace(server_.processId(), "Xvfb")))
@@ -105,11 +108,17 @@ public:
     }
 
     // The first window whose name is exactly `name`, waiting up to ms for it; empty when none.
-    // What the searches saw is kept for searchReport().
-    QString waitForWindow(const QString& name, int ms = 30000) const {
+    // The wait also ends when keepWaiting, asked before each search, says no (the program that
+    // was to show the window has ended). What the searches saw is kept for searchReport().
+    QString waitForWindow(const QString& name, int ms = 30000,
+                          const std::function<bool()>& keepWaiting = {}) const {
         const QDeadlineTimer deadline(ms);
-        search_ = {name, 0, {-1, {}, {}}};
+        search_ = {name, 0, {-1, {}, {}}, false};
         do {
+            if (keepWaiting && !keepWaiting()) {
+                search_.stopped = true;
+                return {};
+            }
             const Result r =
                 xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                          QStringLiteral("--name"),
@@ -127,10 +136,12 @@ public:
     // nothing on stderr when it found no such window; an X error or a search that did not finish
     // shows here.
     QString searchReport() const {
-        return QStringLiteral("%1 searches for a visible window \"%2\", the last: exit %3, "
-                              "stdout \"%4\", stderr \"%5\"")
+        return QStringLiteral("%1 searches for a visible window \"%2\"%3, the last: exit %4, "
+                              "stdout \"%5\", stderr \"%6\"")
             .arg(search_.count)
-            .arg(search_.name)
+            .arg(search_.name, search_.stopped
+                                   ? QStringLiteral(" (stopped: there was no more to wait for)")
+                                   : QString())
             .arg(search_.last.exitCode)
             .arg(search_.last.out, search_.last.err);
     }
@@ -159,10 +170,24 @@ public:
     }
 
 private:
+    // True while our Xvfb runs. QProcess learns of an exit only in an event loop (which a test's
+    // waits do not run) or in its own waits: waitForFinished(0) looks.
+    bool serverRunning() {
+        return server_.state() != QProcess::NotRunning && !server_.waitForFinished(0);
+    }
+
+    // The display's lock file holds the process id of the X server that has the display.
+    bool holdsDisplay(int number) const {
+        QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(number));
+        return lock.open(QIODevice::ReadOnly) &&
+               lock.readAll().trimmed().toLongLong() == server_.processId();
+    }
+
     struct Search {
         QString name;
         int count = 0;
         Result last{-1, {}, {}};
+        bool stopped = false; // keepWaiting said no
     };
 
     QTemporaryDir logs_;
