@@ -151,16 +151,14 @@ void MainWindow::buildControls() {
     for (const MainForm::List& l : MainForm::Lists) {
         if (l.list == FixedList::ModeCBox) {
             ModeCBox = new ModeComboBox(this);
-            ModeCBox->addItems(texts(ModeEntries()));
+            ModeCBox->addItems(texts(Entries(l.list)));
             ModeCBox->setGeometry(placeOf(l.place));
             ModeCBox->selectEntry(l.startEntry);
             ModeCBox->setFieldText(QString::fromStdString(ModeEntries().front()));
             continue;
         }
         auto* box = new QComboBox(this);
-        box->addItems(texts(l.list == FixedList::RCBox   ? CurveEntries()
-                            : l.list == FixedList::MCBox ? ChannelEntries()
-                                                         : ControllerEntries()));
+        box->addItems(texts(Entries(l.list)));
         DropDownBehaviour::attach(box);
         box->setGeometry(placeOf(l.place));
         box->setCurrentIndex(l.startEntry);

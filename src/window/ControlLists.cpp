@@ -160,3 +160,19 @@ std::vector<std::string> ControllerEntries() {
         entries.push_back(std::to_string(n) + ':' + names[n]);
     return entries;
 }
+
+std::vector<std::string> Entries(FixedList list) {
+    switch (list) {
+    case FixedList::ModeCBox:
+        return ModeEntries();
+    case FixedList::RCBox:
+        return CurveEntries();
+    case FixedList::MCBox:
+        return ChannelEntries();
+    case FixedList::P1Box:
+    case FixedList::P2Box:
+    case FixedList::P3Box:
+        return ControllerEntries();
+    }
+    return {};
+}
