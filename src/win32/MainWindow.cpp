@@ -10,18 +10,17 @@
 #include "window/ControlLists.h"
 #include "window/EntryCompletion.h"
 #include "window/ErrorBoxText.h"
+#include "window/MainForm.h"
 
 #include <commctrl.h>
 #include <exception>
+#include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-// The window at 96 dots per inch, in pixels.
-constexpr int ClientWidth = 315;
-constexpr int ClientHeight = 332;
-constexpr int SRLabelRight = 304; // the timing text grows to the left from here
-constexpr int SRLabelTop = 76;
+// Win32's own sizes, in pixels at 96 dots per inch; the rest of the window is MainForm's.
 constexpr int PortRowHeight = 14;
 constexpr int PortTextIndent = 2;
 constexpr int VisibleRows = 8; // of an opened list
@@ -32,37 +31,78 @@ constexpr DWORD WindowExStyle = WS_EX_TOPMOST | WS_EX_CONTROLPARENT;
 
 constexpr UINT_PTR Timer1Id = 1;
 constexpr int ModeFieldId = 1000;          // the subclass of the mode list's field
-constexpr UINT Timer1Interval = 300;       // milliseconds
 constexpr UINT PostedTaskMessage = WM_APP; // a task of WindowThreadPost
 
-struct Place {
-    ControlId id;
-    int left, top, width, height; // a label's size follows its text
-};
+ControlId controlId(FixedList list) {
+    switch (list) {
+    case FixedList::ModeCBox:
+        return IdModeCBox;
+    case FixedList::RCBox:
+        return IdRCBox;
+    case FixedList::MCBox:
+        return IdMCBox;
+    case FixedList::P1Box:
+        return IdP1Box;
+    case FixedList::P2Box:
+        return IdP2Box;
+    case FixedList::P3Box:
+        return IdP3Box;
+    }
+    throw std::logic_error("No such list");
+}
 
-constexpr Place Places[] = {
-    {IdLabel2, 12, 12, 0, 0},      {IdMIDIOutCombo, 116, 12, 189, 20}, {IdLabel3, 12, 40, 0, 0},
-    {IdModeCBox, 56, 40, 249, 22}, {IdLabel6, 12, 76, 0, 0},           {IdSRBar, 4, 96, 309, 37},
-    {IdLabel1, 12, 136, 0, 0},     {IdRCBox, 144, 136, 161, 22},       {IdLabel5, 12, 168, 0, 0},
-    {IdMCBox, 144, 168, 161, 22},  {IdLabel9, 12, 204, 0, 0},          {IdP1Box, 144, 200, 161, 22},
-    {IdLabel10, 12, 232, 0, 0},    {IdP2Box, 144, 228, 161, 22},       {IdLabel11, 12, 260, 0, 0},
-    {IdP3Box, 144, 256, 161, 22},  {IdSendBtn, 12, 296, 293, 25},
-};
+ControlId controlId(MainForm::Control control) {
+    switch (control) {
+    case MainForm::Control::MIDIOutCombo:
+        return IdMIDIOutCombo;
+    case MainForm::Control::SRBar:
+        return IdSRBar;
+    case MainForm::Control::RCBox:
+        return IdRCBox;
+    case MainForm::Control::MCBox:
+        return IdMCBox;
+    case MainForm::Control::P1Box:
+        return IdP1Box;
+    case MainForm::Control::P2Box:
+        return IdP2Box;
+    case MainForm::Control::P3Box:
+        return IdP3Box;
+    case MainForm::Control::ModeCBox:
+        return IdModeCBox;
+    }
+    throw std::logic_error("No such control");
+}
 
-constexpr ControlId Labels[] = {IdLabel2, IdLabel3, IdLabel6,  IdLabel1,
-                                IdLabel5, IdLabel9, IdLabel10, IdLabel11};
-constexpr ControlId TypedLists[] = {IdMIDIOutCombo, IdRCBox, IdMCBox, IdP1Box, IdP2Box, IdP3Box};
+// A control by the name MainForm gives it (the labels).
+ControlId controlId(std::string_view name) {
+    for (const ControlName& control : ControlNames)
+        if (name == control.name)
+            return control.id;
+    throw std::logic_error("No control named " + std::string(name));
+}
+
+// The fixed list a control is, if it is one.
+const MainForm::List* fixedListOf(int id) {
+    for (const MainForm::List& list : MainForm::Lists)
+        if (controlId(list.list) == id)
+            return &list;
+    return nullptr;
+}
 
 bool isLabel(int id) {
-    for (ControlId label : Labels)
-        if (label == id)
+    for (const MainForm::Label& label : MainForm::Labels)
+        if (controlId(label.name) == id)
             return true;
     return false;
 }
 
 bool isList(int id) {
-    return id == IdMIDIOutCombo || id == IdModeCBox || id == IdRCBox || id == IdMCBox ||
-           id == IdP1Box || id == IdP2Box || id == IdP3Box;
+    return id == IdMIDIOutCombo || fixedListOf(id) != nullptr;
+}
+
+// The lists whose field cannot be typed into: all but the mode list.
+bool isTypedList(int id) {
+    return isList(id) && id != IdModeCBox;
 }
 
 std::wstring windowText(HWND window) {
@@ -152,9 +192,9 @@ MainWindow::MainWindow(MidiSystem& midi, HINSTANCE instance, ApplicationWindow& 
         throw WindowError("The main window's class could not be registered");
     application_.SetIcons(windowClass.hIcon, windowClass.hIconSm);
 
-    hwnd_ = CreateWindowExW(WindowExStyle, MainWindowClass, L"zerlan Settings utility", WindowStyle,
-                            CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, application_.Handle(), nullptr,
-                            instance, this);
+    hwnd_ = CreateWindowExW(WindowExStyle, MainWindowClass, Wide(MainForm::Caption).c_str(),
+                            WindowStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, application_.Handle(),
+                            nullptr, instance, this);
     if (!hwnd_)
         throw WindowError("The main window could not be created");
     dpi_ = GetDpiForWindow(hwnd_);
@@ -180,51 +220,55 @@ void MainWindow::createControls(HINSTANCE instance) {
     constexpr DWORD list = WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_HASSTRINGS;
     constexpr DWORD label = SS_LEFT | SS_NOPREFIX;
     // The controls that take the focus are made in the tab order, which the dialog keys follow.
-    HWND ports =
-        createControl(IdMIDIOutCombo, WC_COMBOBOXW, L"", list | CBS_OWNERDRAWFIXED, instance);
-    portList_.emplace(ports);
-    HWND bar =
-        createControl(IdSRBar, TRACKBAR_CLASSW, L"", WS_TABSTOP | TBS_HORZ | TBS_BOTH, instance);
-    SendMessageW(bar, TBM_SETRANGEMIN, FALSE, 0);
-    SendMessageW(bar, TBM_SETRANGEMAX, FALSE, MaxScanrate);
-    SendMessageW(bar, TBM_SETLINESIZE, 0, 1);
-    SendMessageW(bar, TBM_SETPAGESIZE, 0, 1);
-    SendMessageW(bar, TBM_SETPOS, TRUE, 0);
-    addEntries(createControl(IdRCBox, WC_COMBOBOXW, L"", list, instance), CurveEntries());
-    addEntries(createControl(IdMCBox, WC_COMBOBOXW, L"", list, instance), ChannelEntries());
-    for (ControlId id : {IdP1Box, IdP2Box, IdP3Box})
-        addEntries(createControl(id, WC_COMBOBOXW, L"", list, instance), ControllerEntries());
-    HWND mode = createControl(
-        IdModeCBox, WC_COMBOBOXW, L"",
-        WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL | CBS_HASSTRINGS, instance);
-    addEntries(mode, ModeEntries());
+    for (const MainForm::Control each : MainForm::TabOrder) {
+        const ControlId id = controlId(each);
+        if (id == IdMIDIOutCombo) {
+            portList_.emplace(
+                createControl(id, WC_COMBOBOXW, L"", list | CBS_OWNERDRAWFIXED, instance));
+        } else if (id == IdSRBar) {
+            HWND bar =
+                createControl(id, TRACKBAR_CLASSW, L"", WS_TABSTOP | TBS_HORZ | TBS_BOTH, instance);
+            SendMessageW(bar, TBM_SETRANGEMIN, FALSE, 0);
+            SendMessageW(bar, TBM_SETRANGEMAX, FALSE, MaxScanrate);
+            SendMessageW(bar, TBM_SETLINESIZE, 0, 1);
+            SendMessageW(bar, TBM_SETPAGESIZE, 0, 1);
+            SendMessageW(bar, TBM_SETPOS, TRUE, 0);
+        } else {
+            // The mode list's field can be typed into.
+            const DWORD style = id == IdModeCBox ? WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN |
+                                                       CBS_AUTOHSCROLL | CBS_HASSTRINGS
+                                                 : list;
+            addEntries(createControl(id, WC_COMBOBOXW, L"", style, instance),
+                       Entries(fixedListOf(id)->list));
+        }
+    }
 
-    createControl(IdLabel2, WC_STATICW, L"MIDI Output port:", label, instance);
-    createControl(IdLabel3, WC_STATICW, L"Mode: ", label, instance);
-    createControl(IdLabel6, WC_STATICW, L"Scanrate:", label, instance);
-    createControl(IdSRLabel, WC_STATICW, L"", SS_RIGHT | SS_NOPREFIX, instance);
-    createControl(IdLabel1, WC_STATICW, L"Velocity curve:", label, instance);
-    createControl(IdLabel5, WC_STATICW, L"MIDI channel:", label, instance);
-    createControl(IdLabel9, WC_STATICW, L"Pot1 MIDI controller:", label, instance);
-    createControl(IdLabel10, WC_STATICW, L"Pot2 MIDI controller:", label, instance);
-    createControl(IdLabel11, WC_STATICW, L"Pot3 MIDI controller:", label, instance);
+    for (const MainForm::Label& each : MainForm::Labels) {
+        const ControlId id = controlId(each.name);
+        createControl(id, WC_STATICW, Wide(each.caption).c_str(), label, instance);
+        if (id == IdLabel6) // the timing text follows its label
+            createControl(IdSRLabel, WC_STATICW, L"", SS_RIGHT | SS_NOPREFIX, instance);
+    }
     // Never takes the focus: it is no tab stop, and its presses are handled before the button's
     // own handling would focus it.
-    createControl(IdSendBtn, WC_BUTTONW, L"Send Configuration!", BS_PUSHBUTTON | BS_CENTER,
-                  instance);
+    createControl(IdSendBtn, WC_BUTTONW, Wide(MainForm::SendCaption).c_str(),
+                  BS_PUSHBUTTON | BS_CENTER, instance);
 
-    // Starting values.
-    SendMessageW(control(IdMCBox), CB_SETCURSEL, 0, 0);
-    for (ControlId id : {IdP1Box, IdP2Box, IdP3Box})
-        SendMessageW(control(id), CB_SETCURSEL, 0, 0);
+    // Starting values. The mode list's field shows the first mode although no entry is selected.
+    for (const MainForm::List& each : MainForm::Lists)
+        if (each.startEntry >= 0)
+            Select(each.list, each.startEntry);
+    HWND mode = control(IdModeCBox);
     modeFromCode_ = true;
     SetWindowTextW(mode, Wide(ModeEntries().front()).c_str());
     modeFromCode_ = false;
-    SetTimingText("...");
+    SetTimingText(std::string(MainForm::StartTimingText));
 
-    for (ControlId id : TypedLists) {
+    for (const auto& [id, window] : controls_) {
+        if (!isTypedList(id))
+            continue;
         typing_[id];
-        SetWindowSubclass(control(id), controlProc, static_cast<UINT_PTR>(id),
+        SetWindowSubclass(window, controlProc, static_cast<UINT_PTR>(id),
                           reinterpret_cast<DWORD_PTR>(this));
     }
     for (ControlId id : {IdSRBar, IdSendBtn})
@@ -239,11 +283,10 @@ void MainWindow::createControls(HINSTANCE instance) {
                         WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
                         CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, instance, nullptr);
     if (tooltip_) {
-        addTooltip(tooltip_, IdMIDIOutCombo, L"Use only HARDWARE ports!");
-        addTooltip(tooltip_, IdSRBar,
-                   L"Drag slider to set Scanrate,  use arrow keys or buttons for fine adjustment");
+        addTooltip(tooltip_, IdMIDIOutCombo, Wide(MainForm::PortListHint).c_str());
+        addTooltip(tooltip_, IdSRBar, Wide(MainForm::ScanRateBarHint).c_str());
     }
-    focus_ = ports;
+    focus_ = control(controlId(MainForm::TabOrder[0]));
 }
 
 HWND MainWindow::createControl(ControlId id, const wchar_t* windowClass, const wchar_t* text,
@@ -281,14 +324,16 @@ SIZE MainWindow::textSize(HFONT font, const std::wstring& text) const {
 }
 
 SIZE MainWindow::frameSize() const {
-    RECT frame{0, 0, scaled(ClientWidth), scaled(ClientHeight)};
+    RECT frame{0, 0, scaled(MainForm::ClientWidth), scaled(MainForm::ClientHeight)};
     AdjustWindowRectExForDpi(&frame, WindowStyle, FALSE, WindowExStyle, dpi_);
     return {frame.right - frame.left, frame.bottom - frame.top};
 }
 
 void MainWindow::applyDpi() {
-    windowFont_ = MakeFont(L"Tahoma", scaled(12), DEFAULT_CHARSET);
-    labelFont_ = MakeFont(L"MS Sans Serif", scaled(13), RUSSIAN_CHARSET);
+    windowFont_ = MakeFont(Wide(MainForm::FormFont.face).c_str(), scaled(MainForm::FormFont.pixels),
+                           DEFAULT_CHARSET);
+    labelFont_ = MakeFont(Wide(MainForm::LabelFont.face).c_str(),
+                          scaled(MainForm::LabelFont.pixels), RUSSIAN_CHARSET);
     const SIZE frame = frameSize();
     SetWindowPos(hwnd_, nullptr, 0, 0, frame.cx, frame.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -299,30 +344,32 @@ void MainWindow::applyDpi() {
     SendMessageW(control(IdMIDIOutCombo), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
                  scaled(PortRowHeight));
     SendMessageW(control(IdMIDIOutCombo), CB_SETITEMHEIGHT, 0, scaled(PortRowHeight));
-    for (const Place& place : Places) {
-        HWND window = control(place.id);
-        int width = scaled(place.width);
-        int height = scaled(place.height);
-        if (isLabel(place.id)) { // sized to its text
-            const SIZE text = textSize(labelFont_.get(), windowText(window));
-            width = text.cx;
-            height = text.cy;
-        }
-        int given = height;
-        if (isList(place.id)) {
-            // A drop-down list's height is that of its opened list: the field and 8 rows.
-            const LRESULT row = SendMessageW(window, CB_GETITEMHEIGHT, 0, 0);
-            given += VisibleRows * static_cast<int>(row == CB_ERR ? 0 : row) + 2;
-        }
-        SetWindowPos(window, nullptr, scaled(place.left), scaled(place.top), width, given,
+    for (const MainForm::Label& each : MainForm::Labels) { // sized to its text
+        HWND window = control(controlId(each.name));
+        const SIZE text = textSize(labelFont_.get(), windowText(window));
+        SetWindowPos(window, nullptr, scaled(each.left), scaled(each.top), text.cx, text.cy,
                      SWP_NOZORDER | SWP_NOACTIVATE);
-        if (isList(place.id)) {
-            SendMessageW(window, CB_SETMINVISIBLE, VisibleRows, 0);
-            fitHeight(window, height);
-        }
     }
+    placeList(control(IdMIDIOutCombo), MainForm::PortList);
+    for (const MainForm::List& each : MainForm::Lists)
+        placeList(control(controlId(each.list)), each.place);
+    for (const auto& [id, place] :
+         {std::pair{IdSRBar, MainForm::ScanRateBar}, std::pair{IdSendBtn, MainForm::SendButton}})
+        SetWindowPos(control(id), nullptr, scaled(place.left), scaled(place.top),
+                     scaled(place.width), scaled(place.height), SWP_NOZORDER | SWP_NOACTIVATE);
     SetTimingText(Utf8(windowText(control(IdSRLabel))));
     InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+void MainWindow::placeList(HWND box, const MainForm::Place& place) const {
+    // A drop-down list's height is that of its opened list: the field and 8 rows.
+    const int height = scaled(place.height);
+    const LRESULT row = SendMessageW(box, CB_GETITEMHEIGHT, 0, 0);
+    const int opened = height + VisibleRows * static_cast<int>(row == CB_ERR ? 0 : row) + 2;
+    SetWindowPos(box, nullptr, scaled(place.left), scaled(place.top), scaled(place.width), opened,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(box, CB_SETMINVISIBLE, VisibleRows, 0);
+    fitHeight(box, height);
 }
 
 void MainWindow::Show() {
@@ -342,21 +389,7 @@ void MainWindow::Show() {
 }
 
 HWND MainWindow::fixedList(FixedList list) const {
-    switch (list) {
-    case FixedList::ModeCBox:
-        return control(IdModeCBox);
-    case FixedList::RCBox:
-        return control(IdRCBox);
-    case FixedList::MCBox:
-        return control(IdMCBox);
-    case FixedList::P1Box:
-        return control(IdP1Box);
-    case FixedList::P2Box:
-        return control(IdP2Box);
-    case FixedList::P3Box:
-        return control(IdP3Box);
-    }
-    return nullptr;
+    return control(controlId(list));
 }
 
 int MainWindow::Selection(FixedList list) const {
@@ -403,8 +436,8 @@ void MainWindow::SetTimingText(const std::string& text) {
     const std::wstring shown = Wide(text);
     const SIZE size = textSize(windowFont_.get(), shown);
     SetWindowTextW(label, shown.c_str());
-    SetWindowPos(label, nullptr, scaled(SRLabelRight) - size.cx, scaled(SRLabelTop), size.cx,
-                 size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(label, nullptr, scaled(MainForm::TimingTextRight) - size.cx,
+                 scaled(MainForm::TimingTextTop), size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(label, nullptr, TRUE);
 }
 
@@ -415,7 +448,7 @@ void MainWindow::SetSendCaption(const std::string& text) {
 void MainWindow::StartTimer() {
     // With no timer left, Timer1 still counts as enabled, as the error says it is not running.
     timerActive_ = true;
-    if (!SetTimer(hwnd_, Timer1Id, Timer1Interval, nullptr))
+    if (!SetTimer(hwnd_, Timer1Id, MainForm::TimerInterval, nullptr))
         throw std::runtime_error("Not enough timers available");
 }
 

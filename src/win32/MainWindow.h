@@ -4,6 +4,7 @@
 #include "win32/GdiFont.h"
 #include "win32/PortCombo.h"
 #include "win32/WindowThreadPost.h"
+#include "window/MainForm.h"
 #include "window/MainUnit.h"
 #include "window/MainView.h"
 #include "window/TypeAhead.h"
@@ -67,6 +68,7 @@ private:
                        HINSTANCE instance);
     void addTooltip(HWND tooltip, ControlId id, const wchar_t* text);
     void applyDpi(); // fonts, places and sizes for dpi_
+    void placeList(HWND box, const MainForm::Place& place) const;
     int scaled(int pixels) const;
     SIZE textSize(HFONT font, const std::wstring& text) const;
     SIZE frameSize() const;
