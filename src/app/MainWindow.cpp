@@ -148,6 +148,8 @@ void MainWindow::buildControls() {
     SRLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     SetTimingText(std::string(MainForm::StartTimingText));
 
+    // The plain lists' members, in the order of FixedList (the mode list has a type of its own).
+    QComboBox** const plainLists[] = {nullptr, &RCBox, &MCBox, &P1Box, &P2Box, &P3Box};
     for (const MainForm::List& l : MainForm::Lists) {
         if (l.list == FixedList::ModeCBox) {
             ModeCBox = new ModeComboBox(this);
@@ -162,7 +164,7 @@ void MainWindow::buildControls() {
         DropDownBehaviour::attach(box);
         box->setGeometry(placeOf(l.place));
         box->setCurrentIndex(l.startEntry);
-        fixedListSlot(l.list) = box;
+        *plainLists[static_cast<std::size_t>(l.list)] = box;
     }
 
     Timer1 = new QTimer(this);
@@ -179,24 +181,6 @@ void MainWindow::buildControls() {
         previous = control;
     }
     controls[static_cast<std::size_t>(MainForm::TabOrder[0])]->setFocus();
-}
-
-QComboBox*& MainWindow::fixedListSlot(FixedList list) {
-    switch (list) {
-    case FixedList::RCBox:
-        return RCBox;
-    case FixedList::MCBox:
-        return MCBox;
-    case FixedList::P1Box:
-        return P1Box;
-    case FixedList::P2Box:
-        return P2Box;
-    case FixedList::P3Box:
-        return P3Box;
-    case FixedList::ModeCBox:
-        break;
-    }
-    throw std::logic_error("the mode list has a type of its own");
 }
 
 QComboBox* MainWindow::fixedList(FixedList list) const {

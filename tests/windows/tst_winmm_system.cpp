@@ -7,6 +7,7 @@
 #include "midi/MidiOutput.h"
 #include "midi/winmm/WinMmApi.h"
 #include "midi/winmm/WinMmSystem.h"
+#include "support/PostQueue.h"
 #include "support/UnitTest.h"
 
 #include <algorithm>
@@ -188,28 +189,16 @@ const WinMmApi ScriptedDriver::api{
 class OwnerQueue {
 public:
     PostToOwner poster() {
-        return [this](std::function<void()> task) {
-            const std::lock_guard lock(mutex_);
-            postedFrom_.push_back(GetCurrentThreadId());
-            tasks_.push_back(std::move(task));
+        return [this, post = queue_.poster()](std::function<void()> task) {
+            {
+                const std::lock_guard lock(mutex_);
+                postedFrom_.push_back(GetCurrentThreadId());
+            }
+            post(std::move(task));
         };
     }
 
-    int runPending() {
-        int ran = 0;
-        for (;;) {
-            std::function<void()> task;
-            {
-                const std::lock_guard lock(mutex_);
-                if (tasks_.empty())
-                    return ran;
-                task = std::move(tasks_.front());
-                tasks_.pop_front();
-            }
-            task();
-            ++ran;
-        }
-    }
+    int runPending() { return queue_.drain(); }
 
     std::vector<DWORD> postedFrom() {
         const std::lock_guard lock(mutex_);
@@ -217,8 +206,8 @@ public:
     }
 
 private:
+    PostQueue queue_;
     std::mutex mutex_;
-    std::deque<std::function<void()>> tasks_;
     std::vector<DWORD> postedFrom_;
 };
 

@@ -10,6 +10,7 @@
 #include "midi/PortOperations.h"
 #include "midi/winmm/WinMmSystem.h"
 #include "support/FakeMidiSystem.h"
+#include "support/PostQueue.h"
 #include "support/UnitTest.h"
 #include "support/VectorPortList.h"
 
@@ -26,38 +27,6 @@
 #include <vector>
 
 namespace {
-
-// The window's thread as the component sees it: posted tasks wait until the owner runs them.
-class OwnerQueue {
-public:
-    PostToOwner poster() {
-        return [this](std::function<void()> task) {
-            const std::lock_guard lock(mutex_);
-            tasks_.push_back(std::move(task));
-        };
-    }
-
-    // Runs what was posted, on the calling thread; returns how many tasks ran.
-    int runPending() {
-        int ran = 0;
-        for (;;) {
-            std::function<void()> task;
-            {
-                const std::lock_guard lock(mutex_);
-                if (tasks_.empty())
-                    return ran;
-                task = std::move(tasks_.front());
-                tasks_.pop_front();
-            }
-            task();
-            ++ran;
-        }
-    }
-
-private:
-    std::mutex mutex_;
-    std::deque<std::function<void()>> tasks_;
-};
 
 // The stand-in's log, read from where the last look ended. Its lines that start with "#" tell of
 // the driver's calls; the others are events: "<device>\t<client>:<port>\t<hex bytes>".
@@ -142,7 +111,7 @@ const char* const ChangedBytes = "f0 00 21 7f 12 00 01 02 7f 03 09 00 40 41 42 0
 
 TEST_CASE("the port list: the mapper, then the system's devices in its order, by name") {
     WinMmSystem system;
-    OwnerQueue owner;
+    PostQueue owner; // the window's thread: posted tasks wait until it drains them
     TMidiOutput output(system, owner.poster());
     VectorPortList list;
     ListPorts(output, list);
@@ -172,7 +141,7 @@ TEST_CASE("a send reaches the chosen device whole, once, and its buffer is relea
     for (const Case& c : cases) {
         INFO(c.name);
         WinMmSystem system;
-        OwnerQueue owner;
+        PostQueue owner; // the window's thread: posted tasks wait until it drains them
         TMidiOutput output(system, owner.poster());
         std::vector<DWORD> releasedOn;
         output.Onmidioutput = [&] {
@@ -188,21 +157,21 @@ TEST_CASE("a send reaches the chosen device whole, once, and its buffer is relea
         // Whenever the system reports the buffer done, its release waits for the owner's thread.
         CHECK(output.PendingBuffers() == 1);
         CHECK(releasedOn.empty());
-        CHECK(owner.runPending() == 1);
+        CHECK(owner.drain() == 1);
         CHECK(output.PendingBuffers() == 0);
         CHECK(releasedOn == std::vector<DWORD>{ownerThread});
 
         // A second send on the same port: the first message's header is given back on the way.
         output.SendLong(message.data(), static_cast<std::uint16_t>(message.size()));
         CHECK(log.newEvents() == std::vector<std::string>{c.line + hex(message)});
-        CHECK(owner.runPending() == 1);
+        CHECK(owner.drain() == 1);
         CHECK(output.PendingBuffers() == 0);
 
         // Closing sends nothing to the device (no reset messages).
         ClosePort(output);
         CHECK_FALSE(output.IsOpen());
         CHECK(log.newEvents().empty());
-        CHECK(owner.runPending() == 0);
+        CHECK(owner.drain() == 0);
     }
 }
 
@@ -225,7 +194,7 @@ TEST_CASE("every byte given reaches the system, the last one included") {
     };
     SequencerLog log;
     WinMmSystem system;
-    OwnerQueue owner;
+    PostQueue owner; // the window's thread: posted tasks wait until it drains them
     TMidiOutput output(system, owner.poster());
     SwitchPort(output, 1);
     REQUIRE(output.IsOpen());
@@ -234,7 +203,7 @@ TEST_CASE("every byte given reaches the system, the last one included") {
         output.SendLong(c.bytes.data(), static_cast<std::uint16_t>(c.bytes.size()));
         CHECK(log.newEvents() ==
               std::vector<std::string>{"0\tZerlan:Zerlan MIDI 1\t" + c.received});
-        CHECK(owner.runPending() == 1);
+        CHECK(owner.drain() == 1);
     }
 }
 
@@ -243,7 +212,7 @@ TEST_CASE("every byte given reaches the system, the last one included") {
 TEST_CASE("the mapper takes a send and reports its buffer done once") {
     SequencerLog log;
     WinMmSystem system;
-    OwnerQueue owner;
+    PostQueue owner; // the window's thread: posted tasks wait until it drains them
     TMidiOutput output(system, owner.poster());
     int released = 0;
     output.Onmidioutput = [&] {
@@ -258,7 +227,7 @@ TEST_CASE("the mapper takes a send and reports its buffer done once") {
     for (const std::string& event : events)
         CHECK(event == std::string("0\tZerlan:Zerlan MIDI 1\t") + FirstStartBytes);
     MESSAGE("wine's mapper passed one send on to its device ", events.size(), " times");
-    CHECK(owner.runPending() == 1);
+    CHECK(owner.drain() == 1);
     CHECK(released == 1);
     CHECK(output.PendingBuffers() == 0);
 }
@@ -267,7 +236,7 @@ TEST_CASE("a device that refuses to open: nothing is shown, the next send shows 
           "text, and nothing reaches a device") {
     SequencerLog log;
     WinMmSystem system;
-    OwnerQueue owner;
+    PostQueue owner; // the window's thread: posted tasks wait until it drains them
     TMidiOutput output(system, owner.poster());
     VectorPortList list;
     ListPorts(output, list);
@@ -284,7 +253,7 @@ TEST_CASE("a device that refuses to open: nothing is shown, the next send shows 
           }) == systemText(noPort));
     CHECK(systemText(noPort) == "The specified device handle is invalid.");
     CHECK(output.PendingBuffers() == 0);
-    CHECK(owner.runPending() == 0);
+    CHECK(owner.drain() == 0);
     CHECK(log.newEvents().empty());
 
     // The next pick of a device that opens sends again.
@@ -308,7 +277,7 @@ TEST_CASE("device numbers the system refuses show its texts") {
         {"far past them", 1000, "Invalid device ID"},
     };
     WinMmSystem system;
-    OwnerQueue owner;
+    PostQueue owner; // the window's thread: posted tasks wait until it drains them
     TMidiOutput output(system, owner.poster());
     for (const Case& c : cases) {
         INFO(c.name);
@@ -345,7 +314,7 @@ TEST_CASE("the system's error texts, and the text for a code it has none for") {
         service.devices = {"device"};
         service.refuseSend = true;
         service.refusalText = status.text();
-        OwnerQueue owner;
+        PostQueue owner; // the window's thread: posted tasks wait until it drains them
         TMidiOutput output(service, owner.poster());
         output.SetDeviceID(0);
         REQUIRE(output.Open());

@@ -206,21 +206,20 @@ void entries(const std::string& name) {
         line(listEntry(box, static_cast<int>(i)));
 }
 
-// The opened list of a drop-down list: a window of the system's class "ComboLBox" of the program,
-// shown while the list is open. (GetComboBoxInfo would hand the program a pointer of this process:
-// wine does not carry that message across processes.)
-HWND openedList(DWORD process) {
+// A window of the program, of the system's class `windowClass`, that is shown now.
+HWND shownWindowOfClass(DWORD process, const char* windowClass) {
     struct Search {
         DWORD process;
+        const char* windowClass;
         HWND found;
-    } search{process, nullptr};
+    } search{process, windowClass, nullptr};
     EnumWindows(
         [](HWND window, LPARAM data) -> BOOL {
             auto* s = reinterpret_cast<Search*>(data);
             DWORD owner = 0;
             GetWindowThreadProcessId(window, &owner);
             if (owner == s->process && IsWindowVisible(window) &&
-                className(window) == "ComboLBox") {
+                className(window) == s->windowClass) {
                 s->found = window;
                 return FALSE;
             }
@@ -230,26 +229,15 @@ HWND openedList(DWORD process) {
     return search.found;
 }
 
+// The opened list of a drop-down list, shown while the list is open. (GetComboBoxInfo would hand
+// the program a pointer of this process: wine does not carry that message across processes.)
+HWND openedList(DWORD process) {
+    return shownWindowOfClass(process, "ComboLBox");
+}
+
 // A tool tip of the program that is shown now.
 HWND shownTooltip(DWORD process) {
-    struct Search {
-        DWORD process;
-        HWND found;
-    } search{process, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner == s->process && IsWindowVisible(window) &&
-                className(window) == "tooltips_class32") {
-                s->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return shownWindowOfClass(process, "tooltips_class32");
 }
 
 void dropped(const std::string& name) {
