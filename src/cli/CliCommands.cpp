@@ -140,6 +140,25 @@ private:
         }
     }
 
+    // The open port's way to its receiver: entry 0, our own virtual output, reaches only the
+    // ports connected to it (waited for until `deadline` when `waiting`); a device port is
+    // connected as it opens, but the service may put the connection into effect some cycles later
+    // (JACK, on a busy machine), and bytes sent before that are lost.
+    static void awaitConnection(TrackedMidiSystem& system, const TMidiOutput& output, int entry,
+                                bool waiting, const Deadline& deadline) {
+        if (entry == 0) {
+            if (!connectedBefore(system, waiting ? deadline : Deadline(0s)))
+                throw PortNotFound(std::string("nothing is connected to entry 0, dodoraz's own "
+                                               "virtual output") +
+                                   (waiting ? " (waited in vain)" : "") +
+                                   "; choose the device's port with --port or --port-name, or "
+                                   "connect the virtual output and give --wait-for-port SECONDS");
+        } else if (!connectedBefore(system, Deadline(5s))) {
+            throw EmidioutputError("the MIDI service did not connect to " + output.ProductName() +
+                                   " within 5 seconds");
+        }
+    }
+
     int send(const CliRequest& request) const {
         const TDeviceSettings settings = settingsFor(request);
         const std::unique_ptr<MidiSystem> service = host_.midiSystem();
@@ -173,20 +192,9 @@ private:
         SwitchPort(output, entry);
         if (!output.IsOpen())
             throw EmidioutputError("the MIDI port " + output.ProductName() + " cannot be opened");
-        if (entry == 0 && host_.ownVirtualOutput) {
-            // Our own virtual output: what is sent there reaches only the ports connected to it.
-            if (!connectedBefore(system, waiting ? deadline : Deadline(0s)))
-                throw PortNotFound(std::string("nothing is connected to entry 0, dodoraz's own "
-                                               "virtual output") +
-                                   (waiting ? " (waited in vain)" : "") +
-                                   "; choose the device's port with --port or --port-name, or "
-                                   "connect the virtual output and give --wait-for-port SECONDS");
-        } else if (!connectedBefore(system, Deadline(5s))) {
-            // A device port is connected as it opens, but the service may put the connection into
-            // effect some cycles later (JACK, on a busy machine): bytes sent before that are lost.
-            throw EmidioutputError("the MIDI service did not connect to " + output.ProductName() +
-                                   " within 5 seconds");
-        }
+        // Where ports reach their receivers through connections, wait for the one that counts.
+        if (host_.connectedPorts)
+            awaitConnection(system, output, entry, waiting, deadline);
         const ConfigMessage message = BuildConfigMessage(settings);
         output.SendLong(message.data(), static_cast<std::uint16_t>(message.size()));
         // Done once the service has taken the bytes and the buffer is back.

@@ -23,10 +23,12 @@ struct CliHost {
     std::function<void(std::chrono::milliseconds limit)> runPosted;
     // The decimal symbol of the user's regional settings, UTF-8, for the scan timing.
     std::string decimalSymbol;
-    // True when entry 0 of the port list is the program's own virtual output, which reaches a
-    // device only through a connection made in a patchbay (ALSA, JACK); false when it is a port
-    // of the system like the others (the MIDI mapper of Windows).
-    bool ownVirtualOutput = true;
+    // True when ports reach their receivers through connections that the service makes and
+    // counts (ALSA, JACK): entry 0 is the program's own virtual output, which reaches nothing until
+    // something is connected to it, and a device port's connection may take effect after it
+    // opens. False when an open port is the device itself and nothing is counted (WinMM, whose
+    // entry 0 is the MIDI mapper).
+    bool connectedPorts = true;
     // Standard output and standard error, UTF-8; each call is whole lines.
     std::function<void(std::string_view)> out;
     std::function<void(std::string_view)> err;

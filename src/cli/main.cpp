@@ -24,7 +24,7 @@ int main(int argc, char* argv[]) {
                                                 static_cast<int>(limit.count()));
             },
         .decimalSymbol = DecimalSymbol(),
-        .ownVirtualOutput = true,
+        .connectedPorts = true,
         .out = [](std::string_view text) { std::cout.write(text.data(), std::ssize(text)); },
         // Through stdio, not std::cerr: the MIDI layer takes std::cerr for itself while it
         // connects (the MIDI library's only way of telling that no JACK server answered), and a
