@@ -73,7 +73,7 @@ int main(int argc, char* argv[]) {
     std::chrono::steady_clock::time_point pressed;
     double handoffUs = 0;
     jack_time_t handoffJack = 0;
-    WindowServices services = WindowServices::System();
+    SystemFunctions services = SystemFunctions::System();
     services.sleep = [&](int) { // the send action pauses right after the hand-off
         handoffUs =
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - pressed)

@@ -1,7 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/AppIcon.h"
-#include "app/DropDownList.h"
+#include "app/DropDownBehaviour.h"
 #include "app/ErrorBox.h"
 #include "app/ModeComboBox.h"
 #include "app/PortComboBox.h"
@@ -59,7 +59,7 @@ QComboBox* list(QWidget* parent, const QStringList& entries, int left, int top, 
                 int selected) {
     auto* box = new QComboBox(parent);
     box->addItems(entries);
-    DropDownList::attach(box);
+    DropDownBehaviour::attach(box);
     box->setGeometry(left, top, width, 22);
     box->setCurrentIndex(selected);
     return box;
@@ -87,7 +87,7 @@ MouseButton button(Qt::MouseButton button) {
 
 } // namespace
 
-WindowServices WindowServices::System() {
+SystemFunctions SystemFunctions::System() {
     return {
         [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); },
         [] { QApplication::beep(); },
@@ -96,7 +96,7 @@ WindowServices WindowServices::System() {
     };
 }
 
-MainWindow::MainWindow(MidiSystem& midi, WindowServices services)
+MainWindow::MainWindow(MidiSystem& midi, SystemFunctions services)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
@@ -225,7 +225,7 @@ int MainWindow::PortEntryTextWidth(int index) const {
 }
 
 void MainWindow::SetPortListDroppedWidth(int pixels) {
-    DropDownList::setDroppedWidth(MIDIOutCombo, pixels);
+    DropDownBehaviour::setDroppedWidth(MIDIOutCombo, pixels);
 }
 
 int MainWindow::SliderPosition() const {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/WindowServices.h"
+#include "app/SystemFunctions.h"
 #include "window/MainUnit.h"
 #include "window/MainView.h"
 
@@ -23,7 +23,7 @@ class MainWindow final : public QWidget, public MainView {
     Q_OBJECT
 
 public:
-    explicit MainWindow(MidiSystem& midi, WindowServices services = WindowServices::System());
+    explicit MainWindow(MidiSystem& midi, SystemFunctions services = SystemFunctions::System());
     ~MainWindow() override;
 
     // The controls, in the order of their declaration; the window owns them.
@@ -79,6 +79,6 @@ private:
     void buildControls();
     QComboBox* fixedList(FixedList list) const;
 
-    WindowServices services_;
+    SystemFunctions services_;
     std::optional<TMainUnit> unit_; // made once the controls are there, gone before them
 };

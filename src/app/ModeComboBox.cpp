@@ -1,6 +1,6 @@
 #include "app/ModeComboBox.h"
 
-#include "app/DropDownList.h"
+#include "app/DropDownBehaviour.h"
 #include "config/ListIndex.h"
 
 #include <QLineEdit>
@@ -10,7 +10,7 @@ ModeComboBox::ModeComboBox(QWidget* parent)
     : QComboBox(parent) {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
-    DropDownList::attach(this);
+    DropDownBehaviour::attach(this);
     setCompleter(nullptr); // completion is ours: it must also select the entry
     connect(lineEdit(), &QLineEdit::textEdited, this, &ModeComboBox::typed);
     connect(this, &QComboBox::editTextChanged, this, &ModeComboBox::followText);

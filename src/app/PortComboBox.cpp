@@ -1,6 +1,6 @@
 #include "app/PortComboBox.h"
 
-#include "app/DropDownList.h"
+#include "app/DropDownBehaviour.h"
 #include "config/ListIndex.h"
 
 #include <QPainter>
@@ -39,7 +39,7 @@ PortComboBox::PortComboBox(QWidget* parent)
     : QComboBox(parent) {
     // First: the opened list takes its scroll bar policy from the style in force when its view
     // is made, and the delegate makes it.
-    DropDownList::attach(this);
+    DropDownBehaviour::attach(this);
     setItemDelegate(new FixedRowDelegate(this));
     connect(this, &QComboBox::currentIndexChanged, this, [this] {
         if (!fromCode_)

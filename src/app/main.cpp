@@ -2,7 +2,7 @@
 #include "app/InfoOptions.h"
 #include "app/MainWindow.h"
 #include "app/SessionEnd.h"
-#include "app/StartFailure.h"
+#include "app/ToolkitMessages.h"
 #include "midi/rtmidi/RtMidiSystem.h"
 #include "qtsupport/RegionalSettings.h"
 

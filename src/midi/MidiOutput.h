@@ -1,6 +1,7 @@
 #pragma once
 
 #include "midi/MidiSystem.h"
+#include "midi/PostToOwner.h"
 
 #include <cstdint>
 #include <functional>
@@ -9,10 +10,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-// Runs a task later on the thread that owns a component (the window's): the toolkit's queued call.
-// Called from any thread.
-using PostToOwner = std::function<void(std::function<void()>)>;
 
 // The MIDI output port component: one port of the MIDI service, opened by device number (-1 the
 // default output). Failures raise EmidioutputError with the service's text. Made, used and

@@ -63,7 +63,7 @@ class TestMainWindow : public QObject {
     const QString& iniPath = ini.path;
     QStringList errors;
 
-    WindowServices services() {
+    SystemFunctions services() {
         return {[this](int ms) { sys.log.push_back("sleep " + std::to_string(ms)); },
                 [this] { sys.log.push_back("beep"); },
                 [this](const QString& message) {

@@ -21,7 +21,7 @@ namespace {
 
 // The file a write must change, the target of a symbolic link (links of links followed), with its
 // status; false when there is none (errno tells why).
-bool writeTarget(const fs::path& path, fs::path& target, struct stat& st) {
+bool findWriteTarget(const fs::path& path, fs::path& target, struct stat& st) {
     target = path;
     for (int hops = 0; hops < 40; ++hops) {
         if (::lstat(target.c_str(), &st) != 0)
@@ -177,7 +177,7 @@ bool writeInPlace(const fs::path& target, const std::vector<iovec>& v, std::size
 bool StoreFile(const fs::path& path, std::span<const std::string_view> parts) {
     fs::path target;
     struct stat old {};
-    const bool exists = writeTarget(path, target, old);
+    const bool exists = findWriteTarget(path, target, old);
     if (!exists && errno != ENOENT)
         return false;
     const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");

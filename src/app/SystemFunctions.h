@@ -6,7 +6,7 @@
 #include <functional>
 
 // What the window asks of the system besides MIDI; tests put their own in place.
-struct WindowServices {
+struct SystemFunctions {
     std::function<void(int milliseconds)> sleep;           // pauses the window's thread
     std::function<void()> beep;                            // the user's default beep
     std::function<void(const QString& message)> showError; // the one error path to the user
@@ -14,5 +14,5 @@ struct WindowServices {
 
     // The real ones: the thread's sleep, the system bell, the modal error box, the file beside the
     // executable or the user's own copy.
-    static WindowServices System();
+    static SystemFunctions System();
 };

@@ -1,4 +1,4 @@
-#include "app/DropDownList.h"
+#include "app/DropDownBehaviour.h"
 
 #include "app/ControlStyle.h"
 
@@ -22,16 +22,16 @@ bool isStepKey(int key) {
 
 } // namespace
 
-void DropDownList::attach(QComboBox* box) {
-    new DropDownList(box);
+void DropDownBehaviour::attach(QComboBox* box) {
+    new DropDownBehaviour(box);
 }
 
-void DropDownList::setDroppedWidth(QComboBox* box, int pixels) {
-    if (auto* list = box->findChild<DropDownList*>(QString(), Qt::FindDirectChildrenOnly))
+void DropDownBehaviour::setDroppedWidth(QComboBox* box, int pixels) {
+    if (auto* list = box->findChild<DropDownBehaviour*>(QString(), Qt::FindDirectChildrenOnly))
         list->droppedWidth_ = pixels;
 }
 
-DropDownList::DropDownList(QComboBox* box)
+DropDownBehaviour::DropDownBehaviour(QComboBox* box)
     : QObject(box)
     , box_(box) {
     box->setStyle(ControlStyle::instance());
@@ -43,7 +43,7 @@ DropDownList::DropDownList(QComboBox* box)
     view->parentWidget()->installEventFilter(this); // the pop-up window around the rows
 }
 
-bool DropDownList::eventFilter(QObject* watched, QEvent* event) {
+bool DropDownBehaviour::eventFilter(QObject* watched, QEvent* event) {
     // Only the events handled below may touch the box: others also come while the box is being
     // destroyed (its children leaving), when it is no combo box any more.
     switch (event->type()) {
@@ -83,7 +83,7 @@ bool DropDownList::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-bool DropDownList::viewKey(QEvent* event) {
+bool DropDownBehaviour::viewKey(QEvent* event) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Up && (key->modifiers() & Qt::AltModifier)) {
         box_->hidePopup(); // as Alt+Down and F4 do
@@ -109,7 +109,7 @@ bool DropDownList::viewKey(QEvent* event) {
     return true;
 }
 
-bool DropDownList::viewWheel(QEvent* event) {
+bool DropDownBehaviour::viewWheel(QEvent* event) {
     QAbstractItemView* view = box_->view();
     wheelRemainder_ += static_cast<QWheelEvent*>(event)->angleDelta().y();
     const int steps = wheelRemainder_ / WheelNotch; // positive: towards the first entry
@@ -127,7 +127,7 @@ bool DropDownList::viewWheel(QEvent* event) {
     return true;
 }
 
-void DropDownList::selectViewRow() {
+void DropDownBehaviour::selectViewRow() {
     const int row = box_->view()->currentIndex().row();
     if (row >= 0 && row != box_->currentIndex())
         box_->setCurrentIndex(row);
@@ -135,7 +135,7 @@ void DropDownList::selectViewRow() {
 
 // Right below the field (or right above it where the screen has no room below), left-aligned
 // with it, as wide as the larger of the field and the dropped width, and on the screen.
-void DropDownList::placePopup() {
+void DropDownBehaviour::placePopup() {
     QWidget* popup = box_->view()->parentWidget();
     const QRect field(box_->mapToGlobal(QPoint(0, 0)), box_->size());
     QRect place = popup->geometry();

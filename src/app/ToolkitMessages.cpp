@@ -1,4 +1,4 @@
-#include "app/StartFailure.h"
+#include "app/ToolkitMessages.h"
 
 #include <QByteArray>
 #include <QString>

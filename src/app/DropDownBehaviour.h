@@ -15,7 +15,7 @@ class QComboBox;
 //   at once, as in a closed list: the list's selection-changed signal comes for each;
 // - in a list with a typable field, typing goes on in the field while the list is open; opening
 //   the list marks the field's whole text, so that typing replaces it.
-class DropDownList final : public QObject {
+class DropDownBehaviour final : public QObject {
     Q_OBJECT
 
 public:
@@ -30,7 +30,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    explicit DropDownList(QComboBox* box);
+    explicit DropDownBehaviour(QComboBox* box);
     bool viewKey(QEvent* event);
     bool viewWheel(QEvent* event);
     void placePopup();
