@@ -8,6 +8,7 @@
 #include "config/ConfigMessage.h"
 #include "config/ScanTiming.h"
 #include "midi/EmidioutputError.h"
+#include "midi/MidiOutput.h"
 #include "midi/PortOperations.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsLocation.h"

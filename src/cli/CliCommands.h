@@ -1,7 +1,7 @@
 #pragma once
 
-#include "midi/MidiOutput.h"
 #include "midi/MidiSystem.h"
+#include "midi/PostToOwner.h"
 
 #include <chrono>
 #include <functional>

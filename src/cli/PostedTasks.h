@@ -1,6 +1,6 @@
 #pragma once
 
-#include "midi/MidiOutput.h"
+#include "midi/PostToOwner.h"
 
 #include <chrono>
 #include <condition_variable>
