@@ -1,0 +1,267 @@
+#include "midi/winmm/WinMmSystem.h"
+
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
+#include <windows.h>
+// WinMM's declarations need the types of windows.h before them.
+#include <mmsystem.h>
+
+const char* const WinMmSystem::ConnectionsUnknownText =
+    "The Windows MIDI service does not tell which programs receive from a port";
+
+namespace {
+
+std::string toUtf8(const wchar_t* text, std::size_t length) {
+    if (length == 0)
+        return {};
+    const int wide = static_cast<int>(length);
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, wide, nullptr, 0, nullptr, nullptr);
+    if (size <= 0)
+        return {};
+    std::string utf8(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, wide, utf8.data(), size, nullptr, nullptr);
+    return utf8;
+}
+
+// WinMM's device number: -1 is MIDI_MAPPER, other negative numbers stay invalid ones.
+UINT deviceId(int device) {
+    return static_cast<UINT>(device);
+}
+
+// One long message handed to the system. The header and the bytes it points at stay where they are
+// until the system has reported the message done and the header is unprepared.
+struct Sent {
+    std::vector<std::uint8_t> bytes;
+    MIDIHDR header{};
+    MidiSystem::Done done;
+    bool finished = false; // the system reported it done
+};
+
+using SentByHeader = std::map<const MIDIHDR*, std::unique_ptr<Sent>>;
+
+// What the system's reporting thread shares with the caller's: the messages in flight on each open
+// port, by the port's serial number. Serial numbers are never reused, so a report that comes late
+// finds nothing; a port leaves here when it is closed, and no `done` runs after that.
+struct InFlight {
+    std::mutex mutex;
+    std::map<DWORD_PTR, SentByHeader> ports;
+    DWORD_PTR nextSerial = 1;
+};
+
+InFlight& inFlight() {
+    static InFlight shared;
+    return shared;
+}
+
+// The system's report on a port, from a thread of its choosing (under wine, inside midiOutLongMsg).
+// WinMM allows no multimedia call here: the header is unprepared later, on the caller's thread.
+void CALLBACK onPortMessage(HMIDIOUT, UINT message, DWORD_PTR serial, DWORD_PTR param1, DWORD_PTR) {
+    if (message != MOM_DONE)
+        return;
+    InFlight& shared = inFlight();
+    const std::lock_guard lock(shared.mutex);
+    const auto port = shared.ports.find(serial);
+    if (port == shared.ports.end())
+        return;
+    const auto sent = port->second.find(reinterpret_cast<const MIDIHDR*>(param1));
+    if (sent == port->second.end() || sent->second->finished)
+        return;
+    sent->second->finished = true;
+    if (MidiSystem::Done done = std::exchange(sent->second->done, nullptr)) {
+        try {
+            done();
+        } catch (...) {
+            // Nothing may leave into the system's thread; the buffer stays counted as sent.
+        }
+    }
+}
+
+} // namespace
+
+struct WinMmSystem::Impl {
+    struct Port {
+        HMIDIOUT out = nullptr;
+        DWORD_PTR serial = 0;
+        bool lost = false;
+    };
+    std::map<Handle, Port> ports;
+    Handle nextHandle = 1;
+
+    Port* find(Handle handle) {
+        const auto it = ports.find(handle);
+        return it == ports.end() ? nullptr : &it->second;
+    }
+
+    // Unprepares and frees the messages the system has finished with. A header it still refuses to
+    // unprepare is kept for the next time.
+    static void releaseFinished(const Port& port) {
+        std::vector<std::unique_ptr<Sent>> finished;
+        {
+            InFlight& shared = inFlight();
+            const std::lock_guard lock(shared.mutex);
+            SentByHeader& sent = shared.ports[port.serial];
+            for (auto it = sent.begin(); it != sent.end();) {
+                if (it->second->finished) {
+                    finished.push_back(std::move(it->second));
+                    it = sent.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        for (auto& sent : finished) {
+            if (midiOutUnprepareHeader(port.out, &sent->header, sizeof sent->header) !=
+                MMSYSERR_NOERROR) {
+                InFlight& shared = inFlight();
+                const std::lock_guard lock(shared.mutex);
+                const MIDIHDR* header = &sent->header;
+                shared.ports[port.serial].emplace(header, std::move(sent));
+            }
+        }
+    }
+
+    static bool anyInQueue(const Port& port) {
+        InFlight& shared = inFlight();
+        const std::lock_guard lock(shared.mutex);
+        for (const auto& [header, sent] : shared.ports[port.serial])
+            if (!sent->finished)
+                return true;
+        return false;
+    }
+
+    // Closes the port and forgets it with its messages; on refusal the port stays open.
+    MidiStatus close(Handle handle, bool force) {
+        Port* port = find(handle);
+        if (port == nullptr)
+            return Failure(MMSYSERR_INVALHANDLE);
+        // Only messages still queued need a reset, which also sends notes-off and controller
+        // resets on all channels: not for a port that has finished its sends.
+        if (anyInQueue(*port))
+            (void)midiOutReset(port->out);
+        releaseFinished(*port);
+        if (const MMRESULT result = midiOutClose(port->out); result != MMSYSERR_NOERROR && !force)
+            return Failure(result);
+        SentByHeader left;
+        {
+            InFlight& shared = inFlight();
+            const std::lock_guard lock(shared.mutex);
+            const auto it = shared.ports.find(port->serial);
+            left = std::move(it->second);
+            shared.ports.erase(it);
+        }
+        ports.erase(handle);
+        return MidiStatus::ok();
+    }
+};
+
+WinMmSystem::WinMmSystem()
+    : impl_(std::make_unique<Impl>()) {}
+
+WinMmSystem::~WinMmSystem() {
+    while (!impl_->ports.empty())
+        (void)impl_->close(impl_->ports.begin()->first, true);
+}
+
+MidiStatus WinMmSystem::Failure(std::uint32_t code) {
+    wchar_t text[MAXERRORLENGTH] = {};
+    if (midiOutGetErrorTextW(code, text, MAXERRORLENGTH) != MMSYSERR_NOERROR || text[0] == L'\0')
+        return MidiStatus::failed(std::nullopt);
+    return MidiStatus::failed(toUtf8(text, wcsnlen(text, MAXERRORLENGTH)));
+}
+
+int WinMmSystem::deviceCount() {
+    return static_cast<int>(midiOutGetNumDevs());
+}
+
+MidiStatus WinMmSystem::describe(int device, std::string& name) {
+    MIDIOUTCAPSW caps{};
+    const UINT_PTR id = static_cast<UINT_PTR>(static_cast<INT_PTR>(device));
+    if (const MMRESULT result = midiOutGetDevCapsW(id, &caps, sizeof caps);
+        result != MMSYSERR_NOERROR)
+        return Failure(result);
+    name = toUtf8(caps.szPname, wcsnlen(caps.szPname, MAXPNAMELEN));
+    return MidiStatus::ok();
+}
+
+MidiStatus WinMmSystem::open(int device, Handle& handle) {
+    InFlight& shared = inFlight();
+    DWORD_PTR serial = 0;
+    {
+        const std::lock_guard lock(shared.mutex);
+        serial = shared.nextSerial++;
+        shared.ports[serial];
+    }
+    HMIDIOUT out = nullptr;
+    const MMRESULT result =
+        midiOutOpen(&out, deviceId(device), reinterpret_cast<DWORD_PTR>(&onPortMessage), serial,
+                    CALLBACK_FUNCTION);
+    if (result != MMSYSERR_NOERROR) {
+        const std::lock_guard lock(shared.mutex);
+        shared.ports.erase(serial);
+        return Failure(result);
+    }
+    handle = impl_->nextHandle++;
+    impl_->ports.emplace(handle, Impl::Port{out, serial, false});
+    return MidiStatus::ok();
+}
+
+MidiStatus WinMmSystem::close(Handle handle) {
+    const Impl::Port* port = impl_->find(handle);
+    // A port whose device went away closes without the system's say.
+    return impl_->close(handle, port != nullptr && port->lost);
+}
+
+bool WinMmSystem::isLost(Handle handle) {
+    const Impl::Port* port = impl_->find(handle);
+    return port != nullptr && port->lost;
+}
+
+MidiStatus WinMmSystem::sendLong(Handle handle, std::span<const std::uint8_t> bytes, Done done) {
+    Impl::Port* port = impl_->find(handle);
+    // What the system answers for a send on no port.
+    if (port == nullptr)
+        return Failure(MMSYSERR_INVALHANDLE);
+    Impl::releaseFinished(*port);
+
+    auto message = std::make_unique<Sent>();
+    message->bytes.assign(bytes.begin(), bytes.end());
+    message->done = std::move(done);
+    MIDIHDR& header = message->header;
+    header.lpData = reinterpret_cast<LPSTR>(message->bytes.data());
+    header.dwBufferLength = static_cast<DWORD>(message->bytes.size());
+    header.dwBytesRecorded = header.dwBufferLength;
+
+    if (const MMRESULT result = midiOutPrepareHeader(port->out, &header, sizeof header);
+        result != MMSYSERR_NOERROR)
+        return Failure(result);
+    // In place before the send: the system may report it done before midiOutLongMsg returns.
+    InFlight& shared = inFlight();
+    {
+        const std::lock_guard lock(shared.mutex);
+        shared.ports[port->serial].emplace(&header, std::move(message));
+    }
+    const MMRESULT result = midiOutLongMsg(port->out, &header, sizeof header);
+    if (result == MMSYSERR_NOERROR)
+        return MidiStatus::ok();
+
+    std::unique_ptr<Sent> refused;
+    {
+        const std::lock_guard lock(shared.mutex);
+        auto& sent = shared.ports[port->serial];
+        const auto it = sent.find(&header);
+        refused = std::move(it->second);
+        sent.erase(it);
+    }
+    (void)midiOutUnprepareHeader(port->out, &refused->header, sizeof refused->header);
+    if (result == MMSYSERR_NODRIVER || result == MIDIERR_NODEVICE)
+        port->lost = true;
+    return Failure(result);
+}
+
+MidiStatus WinMmSystem::connectionCount(Handle handle, int&) {
+    if (impl_->find(handle) == nullptr)
+        return Failure(MMSYSERR_INVALHANDLE);
+    return MidiStatus::failed(ConnectionsUnknownText);
+}
