@@ -58,7 +58,9 @@ std::string hex(const ConfigMessage& message) {
     for (std::uint8_t byte : message) {
         char two[4];
         std::snprintf(two, sizeof two, "%02X", byte);
-        text += (text.empty() ? "" : " ") + std::string(two);
+        if (!text.empty())
+            text += ' ';
+        text += two;
     }
     return text;
 }

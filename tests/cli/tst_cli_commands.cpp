@@ -84,7 +84,9 @@ std::string hexOf(const Bytes& bytes) {
     for (int byte : bytes) {
         char two[4];
         std::snprintf(two, sizeof two, "%02X", byte);
-        text += (text.empty() ? "" : " ") + std::string(two);
+        if (!text.empty())
+            text += ' ';
+        text += two;
     }
     return text;
 }
