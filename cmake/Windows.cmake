@@ -12,7 +12,10 @@ if(CMAKE_CROSSCOMPILING)
 endif()
 
 add_subdirectory(src/config)
+add_subdirectory(src/platform)
 add_subdirectory(src/midi)
+add_subdirectory(src/settings)
+add_subdirectory(src/window)
 
 include(CTest)
 if(BUILD_TESTING)

@@ -2,6 +2,8 @@
 
 #include "platform/FileContent.h"
 #include "platform/FileStore.h"
+#include "platform/NewFileLineEnd.h"
+#include "platform/PathText.h"
 #include "settings/EIniFileException.h"
 
 #include <algorithm>
@@ -13,7 +15,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
-constexpr std::string_view PlatformLineEnd = "\n";
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
@@ -218,17 +219,17 @@ std::string_view IniFile::lineEndBefore(std::size_t offset) const {
     return data_.substr(offset - 1, 1);
 }
 
-// The file's first line end, else the platform's.
+// The file's first line end, else that of a new file on this system.
 std::string_view IniFile::firstLineEnd() const {
     const std::size_t end = textEnd(data_, bodyStart_);
-    return end < data_.size() ? lineEndAt(data_, end) : PlatformLineEnd;
+    return end < data_.size() ? lineEndAt(data_, end) : NewFileLineEnd;
 }
 
 void IniFile::UpdateFile() {
     if (!dirty_)
         return;
     if (unreadable_)
-        throw EIniFileException("Unable to write to " + path_.string());
+        throw EIniFileException("Unable to write to " + PathText(path_));
 
     // The changes as replacements of spans of the buffer, in the buffer's order; at the same
     // place: a value, then the end for an unterminated last line, then added keys, then added
@@ -266,7 +267,7 @@ void IniFile::UpdateFile() {
         } else {
             if (appendEnd.empty()) {
                 terminate = terminate || (hasLines && !isLineEnd(data_.back()));
-                appendEnd = !hasLines ? PlatformLineEnd
+                appendEnd = !hasLines ? NewFileLineEnd
                                       : (isLineEnd(data_.back()) ? lineEndBefore(size) : fileEnd);
             }
             end = appendEnd;
@@ -295,6 +296,6 @@ void IniFile::UpdateFile() {
     }
     parts.push_back(data_.substr(cursor));
     if (!StoreFile(path_, parts))
-        throw EIniFileException("Unable to write to " + path_.string());
+        throw EIniFileException("Unable to write to " + PathText(path_));
     dirty_ = false;
 }

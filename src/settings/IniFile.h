@@ -11,8 +11,9 @@
 // is first read or written and is never held open. Section and key names match without regard to
 // ASCII letter case and surrounding blanks; the first of duplicate sections or keys counts; lines
 // starting with ";" are comments; a UTF-8 byte-order mark is skipped; CRLF, LF and CR line ends
-// are read, and a file keeps its own. Writes change only the key written and are committed by
-// UpdateFile() all at once (StoreFile: the file keeps its identity).
+// are read, and a file keeps its own; a new one gets the system's (CRLF on Windows). Writes change
+// only the key written and are committed by UpdateFile() all at once (StoreFile: the file keeps its
+// identity).
 //
 // The file stays one buffer as read: only the section headers are found in it, the key lines
 // only of the sections looked into, and writes are kept beside it until UpdateFile() stores the

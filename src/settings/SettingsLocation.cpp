@@ -16,12 +16,20 @@ namespace {
 
 constexpr std::string_view FileName = "zavezudoz.INI";
 
-bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+// ASCII letter case only, in the system's own letters (bytes on POSIX systems, UTF-16 units on
+// Windows), so that a name is never converted and no name can fail to convert.
+template <typename Char>
+bool sameNameIgnoringCase(std::basic_string_view<Char> a, std::basic_string_view<Char> b) {
+    const auto lower = [](Char c) {
+        return c >= Char('A') && c <= Char('Z') ? static_cast<Char>(c - Char('A') + Char('a')) : c;
     };
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
+                                              [&](Char x, Char y) { return lower(x) == lower(y); });
+}
+
+bool isSettingsFileName(const fs::path::string_type& name) {
+    const fs::path exact(FileName);
+    return sameNameIgnoringCase<fs::path::value_type>(name, exact.native());
 }
 
 bool present(const fs::path& path) {
@@ -30,17 +38,18 @@ bool present(const fs::path& path) {
 }
 
 // The settings file in `folder`: the exact name when it is there (or cannot be looked at), else
-// the first name in byte order that differs from it only in ASCII letter case, else the exact name.
+// the first name in the order of its letters' codes that differs from it only in ASCII letter
+// case, else the exact name. (Windows finds the exact name in any case itself.)
 fs::path fileIn(const fs::path& folder) {
     const fs::path exact = folder / FileName;
     std::error_code ec;
     const fs::file_type type = fs::symlink_status(exact, ec).type();
     if (type != fs::file_type::not_found)
         return exact;
-    std::optional<std::string> best;
+    std::optional<fs::path::string_type> best;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (sameNameIgnoringCase(name, FileName) && (!best || name < *best))
+        const fs::path::string_type name = it->path().filename().native();
+        if (isSettingsFileName(name) && (!best || name < *best))
             best = name;
     }
     return best ? folder / *best : exact;
@@ -49,7 +58,8 @@ fs::path fileIn(const fs::path& folder) {
 } // namespace
 
 fs::path UserSettingsFolder() {
-    return UserConfigFolder() / "zavezudoz";
+    const fs::path folder = UserConfigFolder();
+    return folder.empty() ? folder : folder / "zavezudoz";
 }
 
 std::vector<fs::path> SystemSettingsFolders() {
@@ -66,15 +76,15 @@ std::vector<fs::path> SettingsFolders() {
     return folders;
 }
 
-bool IsSettingsFileName(std::string_view name) {
-    return sameNameIgnoringCase(name, FileName);
+bool IsSettingsFileName(const fs::path& name) {
+    return isSettingsFileName(name.native());
 }
 
 SettingsLocation LocateSettings(const fs::path& executableFolder, const fs::path& userFolder,
                                 const std::vector<fs::path>& systemFolders) {
     const fs::path beside = fileIn(executableFolder);
     // The user's own install: a read-only file there still fails the write, as it always did.
-    if ((present(beside) && MayWrite(beside)) || MayWrite(executableFolder))
+    if ((present(beside) && MayWrite(beside)) || MayWrite(executableFolder) || userFolder.empty())
         return {beside};
     const fs::path own = fileIn(userFolder);
     if (present(own))

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
 
 // Where the settings are read and where they are written. The two differ only for a first write
@@ -25,8 +24,8 @@ struct SettingsLocation {
 };
 
 // "zavezudoz.INI" beside the running executable (not in the current directory) when this user may
-// write it there: the file is writable, or its folder is. Otherwise the per-user copy in
-// UserSettingsFolder(), read in preference once it exists;
+// write it there: the file is writable, or its folder is (or the system names no per-user folder).
+// Otherwise the per-user copy in UserSettingsFolder(), read in preference once it exists;
 // until then the file beside the executable is read and the first write starts from it, or, with
 // no file beside the executable, the first administrator's file of SystemSettingsFolders() there
 // is. In each folder a file whose name differs only in letter case stands in for a missing exact
@@ -40,7 +39,8 @@ SettingsLocation LocateSettings(const std::filesystem::path& executableFolder,
 
 // The administrators' folders: `zavezudoz` in each folder where the system keeps programs'
 // default settings, in its order (on Linux those of `$XDG_CONFIG_DIRS`, colon-separated, relative
-// folders ignored; /etc/xdg when unset or empty).
+// folders ignored; /etc/xdg when unset or empty; none on Windows, where the administrator's file
+// is the one beside the executable).
 std::vector<std::filesystem::path> SystemSettingsFolders();
 
 // Every folder the lookup looks into: beside the executable, the per-user folder, then the
@@ -48,9 +48,10 @@ std::vector<std::filesystem::path> SystemSettingsFolders();
 std::vector<std::filesystem::path> SettingsFolders();
 
 // True for the settings file's name in any ASCII letter case, as the lookup takes it.
-bool IsSettingsFileName(std::string_view name);
+bool IsSettingsFileName(const std::filesystem::path& name);
 
 // The per-user folder: `zavezudoz` in the folder where this user's programs keep their settings
 // (on Linux `${XDG_CONFIG_HOME:-$HOME/.config}`; a relative XDG_CONFIG_HOME is ignored, as the XDG
-// base directory rules say; without HOME, the account's home folder).
+// base directory rules say; without HOME, the account's home folder; on Windows the roaming
+// application-data folder, %APPDATA%). Empty when the system names no such folder.
 std::filesystem::path UserSettingsFolder();
