@@ -16,6 +16,9 @@ add_subdirectory(src/platform)
 add_subdirectory(src/midi)
 add_subdirectory(src/settings)
 add_subdirectory(src/window)
+add_subdirectory(src/cli)
+# The installer's and the zip's files, after every program.
+add_subdirectory(data/windows)
 
 include(CTest)
 if(BUILD_TESTING)

@@ -10,6 +10,7 @@
 #include "midi/EmidioutputError.h"
 #include "midi/MidiOutput.h"
 #include "midi/PortOperations.h"
+#include "platform/PathText.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsLocation.h"
 
@@ -111,7 +112,7 @@ private:
         const std::filesystem::path file = locationFor(request).read;
         const TDeviceSettings settings = settingsFrom(file, request);
         host_.out(hex(BuildConfigMessage(settings)) + '\n' + ScanTimingText(settings.Scanrate) +
-                  '\n' + "settings file: " + file.string() +
+                  '\n' + "settings file: " + PathText(file) +
                   (std::filesystem::exists(file) ? "" : " (not there: defaults)") + '\n');
         return Done;
     }
