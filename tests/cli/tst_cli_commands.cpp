@@ -103,7 +103,7 @@ void checkComplaint(const std::string& err, const std::string& text) {
 TEST_CASE("show: the message, the timing in the user's decimal symbol and the file read") {
     const std::string file = "settings file: " + stored.string() + "\n";
     struct Case {
-        const char* name;
+        std::string name;
         std::vector<std::string> options;
         std::string symbol;
         std::string expected;
@@ -143,7 +143,7 @@ TEST_CASE("ports: numbered as in the window, the default output first") {
 TEST_CASE("send: the message on the chosen port, taken by the service, the port closed after") {
     const Bytes storedBytes = bytesOf(StoredSettingsValues);
     struct Case {
-        const char* name;
+        std::string name;
         std::vector<std::string> options;
         bool connectedPorts;
         bool connected; // something connected to the port (the fake's first handle)
@@ -190,7 +190,7 @@ TEST_CASE("send: the message on the chosen port, taken by the service, the port 
 
 TEST_CASE("send: each failure has its exit status and one reason, and nothing is sent") {
     struct Case {
-        const char* name;
+        std::string name;
         std::vector<std::string> options;
         int status;
         std::string reason;
@@ -276,7 +276,7 @@ TEST_CASE("export: the 17 bytes alone; never onto the settings file; failures na
         CHECK(h.err.empty());
     }
     struct Case {
-        const char* name;
+        std::string name;
         std::string target;
         int status;
         std::string reason;
@@ -298,7 +298,7 @@ TEST_CASE("export: the 17 bytes alone; never onto the settings file; failures na
 
 TEST_CASE("wrong command lines exit with 2 and name the option") {
     struct Case {
-        const char* name;
+        std::string name;
         std::vector<std::string> args;
         std::string reason;
     };
