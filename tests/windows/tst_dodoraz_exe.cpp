@@ -504,3 +504,50 @@ TEST_CASE("failures: each exit status, with its reason on standard error") {
     }
     CHECK_FALSE(fs::exists(noFolder.parent_path()));
 }
+
+// In a console, the text shows as written, whatever the console's code page: the console's
+// characters are read back (run by CTest with a private X server, where wine shows the console).
+TEST_CASE("a console shows the output beyond ASCII as written") {
+    const Installation& i = installation();
+    FreeConsole();
+    REQUIRE_MESSAGE(AllocConsole(), "no console: wine shows one only where DISPLAY names an X "
+                                    "server (run through CTest)");
+    const OwnedHandle screen(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                         0, nullptr));
+    REQUIRE(screen.valid());
+    // Not UTF-8: the console's own code page must not matter.
+    SetConsoleOutputCP(437);
+
+    // The program shares this console: no standard handles of its own.
+    std::wstring commandLine =
+        quoted(i.exe.native()) + L" show --settings " + quoted(L"r\u00E9glages \u03A9.ini");
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    REQUIRE(CreateProcessW(i.exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                           i.folder.c_str(), &startup, &process));
+    const OwnedHandle thread(process.hThread);
+    const OwnedHandle child(process.hProcess);
+    REQUIRE_MESSAGE(WaitForSingleObject(child.get(), 60000) == WAIT_OBJECT_0,
+                    "dodoraz.exe did not end within a minute");
+    DWORD exitCode = 255;
+    GetExitCodeProcess(child.get(), &exitCode);
+    CHECK(exitCode == 0);
+
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    REQUIRE(GetConsoleScreenBufferInfo(screen.get(), &info));
+    std::wstring shown;
+    for (SHORT row = 0; row < info.dwCursorPosition.Y; ++row) {
+        std::wstring line(static_cast<std::size_t>(info.dwSize.X), L' ');
+        DWORD read = 0;
+        ReadConsoleOutputCharacterW(screen.get(), line.data(), static_cast<DWORD>(line.size()),
+                                    COORD{0, row}, &read);
+        line.resize(read);
+        line.erase(line.find_last_not_of(L' ') + 1);
+        shown += line + L"\n";
+    }
+    FreeConsole();
+    CHECK(Utf8Of(shown) ==
+          ShownForStored + std::string("settings file: r\u00E9glages \u03A9.ini\n"));
+}
