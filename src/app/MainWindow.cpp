@@ -12,6 +12,7 @@
 #include "settings/SettingsFile.h"
 #include "window/ControlLists.h"
 #include "window/ErrorBoxText.h"
+#include "window/MainForm.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -27,12 +28,15 @@
 
 namespace {
 
-constexpr int ClientWidth = 315; // pixels at 96 dpi
-constexpr int ClientHeight = 332;
-constexpr int SRLabelRight = 304;            // the timing text grows to the left from here
-const QColor InactiveCaption(191, 205, 219); // the system colour of an inactive title bar
+QString text(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
-QFont pixelFont(const char* family, int pixels) {
+QRect placeOf(const MainForm::Place& p) {
+    return QRect(p.left, p.top, p.width, p.height);
+}
+
+QFont pixelFont(const MainForm::Font& face) {
     // Where the named faces are missing, the toolkit substitutes faces of about their widths.
     static const bool substituted = [] {
         const QStringList narrowSans{QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
@@ -42,27 +46,9 @@ QFont pixelFont(const char* family, int pixels) {
         return true;
     }();
     (void)substituted;
-    QFont font(QString::fromLatin1(family));
-    font.setPixelSize(pixels);
+    QFont font(text(face.face));
+    font.setPixelSize(face.pixels);
     return font;
-}
-
-QLabel* label(QWidget* parent, const char* text, int left, int top) {
-    auto* l = new QLabel(QString::fromLatin1(text), parent);
-    l->setFont(pixelFont("MS Sans Serif", 13));
-    l->move(left, top);
-    l->adjustSize();
-    return l;
-}
-
-QComboBox* list(QWidget* parent, const QStringList& entries, int left, int top, int width,
-                int selected) {
-    auto* box = new QComboBox(parent);
-    box->addItems(entries);
-    DropDownBehaviour::attach(box);
-    box->setGeometry(left, top, width, 22);
-    box->setCurrentIndex(selected);
-    return box;
 }
 
 QStringList texts(const std::vector<std::string>& entries) {
@@ -111,22 +97,33 @@ MainWindow::~MainWindow() {
 
 void MainWindow::buildControls() {
     setObjectName(QStringLiteral("MainUnit"));
-    setWindowTitle(QStringLiteral("zerlan Settings utility"));
+    setWindowTitle(text(MainForm::Caption));
     setWindowIconText(
         QString::fromStdString(ApplicationTitle())); // the name taskbars show (_NET_WM_ICON_NAME)
     setWindowIcon(AppIcon());
-    setFixedSize(ClientWidth, ClientHeight);
-    setFont(pixelFont("Tahoma", 12));
+    setFixedSize(MainForm::ClientWidth, MainForm::ClientHeight);
+    setFont(pixelFont(MainForm::FormFont));
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, InactiveCaption);
+    const MainForm::Colour background = MainForm::Background;
+    palette.setColor(QPalette::Window, QColor(background.red, background.green, background.blue));
     setPalette(palette);
     setAutoFillBackground(true);
 
-    Label2 = label(this, "MIDI Output port:", 12, 12);
+    QLabel** const labels[] = {&Label2, &Label3, &Label6,  &Label1,
+                               &Label5, &Label9, &Label10, &Label11};
+    static_assert(std::size(labels) == std::size(MainForm::Labels));
+    for (std::size_t i = 0; i < std::size(labels); ++i) {
+        const MainForm::Label& l = MainForm::Labels[i];
+        *labels[i] = new QLabel(text(l.caption), this);
+        (*labels[i])->setObjectName(text(l.name));
+        (*labels[i])->setFont(pixelFont(MainForm::LabelFont));
+        (*labels[i])->move(l.left, l.top);
+        (*labels[i])->adjustSize();
+    }
 
     MIDIOutCombo = new PortComboBox(this);
-    MIDIOutCombo->setGeometry(116, 12, 189, 20);
-    MIDIOutCombo->setToolTip(QStringLiteral("Use only HARDWARE ports!"));
+    MIDIOutCombo->setGeometry(placeOf(MainForm::PortList));
+    MIDIOutCombo->setToolTip(text(MainForm::PortListHint));
     connect(MIDIOutCombo, &PortComboBox::selectionChangedByUser, this,
             [this] { unit_->OnPortListChange(); });
     connect(MIDIOutCombo, &PortComboBox::aboutToDropDown, this,
@@ -135,53 +132,73 @@ void MainWindow::buildControls() {
     connect(MIDIOutCombo, &QComboBox::activated, this,
             [this](int index) { unit_->OnPortListPick(index); });
 
-    SendBtn = new SpeedButton(QStringLiteral("Send Configuration!"), this);
-    SendBtn->setGeometry(12, 296, 293, 25);
+    SendBtn = new SpeedButton(text(MainForm::SendCaption), this);
+    SendBtn->setGeometry(placeOf(MainForm::SendButton));
     connect(SendBtn, &SpeedButton::mouseDown, this,
             [this](Qt::MouseButton b, Qt::KeyboardModifiers, QPoint p) {
                 unit_->OnSendBtnMouseDown(button(b), p.x(), p.y());
             });
 
-    Label6 = label(this, "Scanrate:", 12, 76);
-
     SRBar = new ScanRateBar(this);
-    SRBar->setGeometry(4, 96, 309, 37);
-    SRBar->setToolTip(QStringLiteral(
-        "Drag slider to set Scanrate,  use arrow keys or buttons for fine adjustment"));
+    SRBar->setGeometry(placeOf(MainForm::ScanRateBar));
+    SRBar->setToolTip(text(MainForm::ScanRateBarHint));
     connect(SRBar, &QSlider::valueChanged, this, [this] { unit_->OnSRBarChange(); });
 
     SRLabel = new QLabel(this);
     SRLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    SetTimingText("...");
+    SetTimingText(std::string(MainForm::StartTimingText));
 
-    Label1 = label(this, "Velocity curve:", 12, 136);
-    RCBox = list(this, texts(CurveEntries()), 144, 136, 161, -1);
-    Label5 = label(this, "MIDI channel:", 12, 168);
-    MCBox = list(this, texts(ChannelEntries()), 144, 168, 161, 0);
-    Label9 = label(this, "Pot1 MIDI controller:", 12, 204);
-    P1Box = list(this, texts(ControllerEntries()), 144, 200, 161, 0);
-    Label10 = label(this, "Pot2 MIDI controller:", 12, 232);
-    P2Box = list(this, texts(ControllerEntries()), 144, 228, 161, 0);
-    Label11 = label(this, "Pot3 MIDI controller:", 12, 260);
-    P3Box = list(this, texts(ControllerEntries()), 144, 256, 161, 0);
-
-    ModeCBox = new ModeComboBox(this);
-    ModeCBox->addItems(texts(ModeEntries()));
-    ModeCBox->setGeometry(56, 40, 249, 22);
-    ModeCBox->selectEntry(-1);
-    ModeCBox->setFieldText(QString::fromStdString(ModeEntries().front()));
-    Label3 = label(this, "Mode: ", 12, 40);
+    for (const MainForm::List& l : MainForm::Lists) {
+        if (l.list == FixedList::ModeCBox) {
+            ModeCBox = new ModeComboBox(this);
+            ModeCBox->addItems(texts(ModeEntries()));
+            ModeCBox->setGeometry(placeOf(l.place));
+            ModeCBox->selectEntry(l.startEntry);
+            ModeCBox->setFieldText(QString::fromStdString(ModeEntries().front()));
+            continue;
+        }
+        auto* box = new QComboBox(this);
+        box->addItems(texts(l.list == FixedList::RCBox   ? CurveEntries()
+                            : l.list == FixedList::MCBox ? ChannelEntries()
+                                                         : ControllerEntries()));
+        DropDownBehaviour::attach(box);
+        box->setGeometry(placeOf(l.place));
+        box->setCurrentIndex(l.startEntry);
+        fixedListSlot(l.list) = box;
+    }
 
     Timer1 = new QTimer(this);
-    Timer1->setInterval(300);
+    Timer1->setInterval(MainForm::TimerInterval);
     Timer1->setTimerType(Qt::PreciseTimer); // a coarse timer may tick up to 15 ms early
     connect(Timer1, &QTimer::timeout, this, [this] { unit_->OnTimer1(); });
 
-    // Keyboard focus: eight controls, the mode list last although it stands near the top.
-    QWidget* const order[] = {MIDIOutCombo, SRBar, RCBox, MCBox, P1Box, P2Box, P3Box, ModeCBox};
-    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
-        setTabOrder(order[i], order[i + 1]);
-    MIDIOutCombo->setFocus();
+    QWidget* const controls[] = {MIDIOutCombo, SRBar, RCBox, MCBox, P1Box, P2Box, P3Box, ModeCBox};
+    QWidget* previous = nullptr;
+    for (const MainForm::Control c : MainForm::TabOrder) {
+        QWidget* const control = controls[static_cast<std::size_t>(c)];
+        if (previous)
+            setTabOrder(previous, control);
+        previous = control;
+    }
+    controls[static_cast<std::size_t>(MainForm::TabOrder[0])]->setFocus();
+}
+
+QComboBox*& MainWindow::fixedListSlot(FixedList list) {
+    switch (list) {
+    case FixedList::RCBox:
+        return RCBox;
+    case FixedList::MCBox:
+        return MCBox;
+    case FixedList::P1Box:
+        return P1Box;
+    case FixedList::P2Box:
+        return P2Box;
+    case FixedList::P3Box:
+        return P3Box;
+    case FixedList::ModeCBox:
+        break;
+    }
+    throw std::logic_error("the mode list has a type of its own");
 }
 
 QComboBox* MainWindow::fixedList(FixedList list) const {
@@ -241,7 +258,8 @@ void MainWindow::SetTimingText(const std::string& text) {
     const QString shown = QString::fromStdString(text);
     SRLabel->setText(shown);
     const int width = SRLabel->fontMetrics().horizontalAdvance(shown);
-    SRLabel->setGeometry(SRLabelRight - width, 76, width, 14);
+    SRLabel->setGeometry(MainForm::TimingTextRight - width, MainForm::TimingTextTop, width,
+                         MainForm::TimingTextHeight);
 }
 
 void MainWindow::SetSendCaption(const std::string& text) {

@@ -78,6 +78,7 @@ protected:
 private:
     void buildControls();
     QComboBox* fixedList(FixedList list) const;
+    QComboBox*& fixedListSlot(FixedList list); // the plain lists only
 
     SystemFunctions services_;
     std::optional<TMainUnit> unit_; // made once the controls are there, gone before them

@@ -7,6 +7,7 @@
 #include "midi/PortOperations.h"
 #include "settings/SettingsFile.h"
 #include "window/ControlLists.h"
+#include "window/MainForm.h"
 #include "window/MainView.h"
 
 #include <algorithm>
@@ -96,7 +97,7 @@ void TMainUnit::SendBtnMouseDown(MouseButton, int, int) {
     MidiOutput.SendLong(message.data(), static_cast<std::uint16_t>(message.size()));
     view_.Pause(200);
     view_.Beep();
-    view_.SetSendCaption("Done!");
+    view_.SetSendCaption(std::string(MainForm::DoneCaption));
     if (!view_.TimerActive()) // a running timer keeps its count
         view_.StartTimer();
 }
@@ -111,7 +112,7 @@ void TMainUnit::ByteComboDropDown() {
 
 void TMainUnit::Timer1Timer() {
     view_.StopTimer();
-    view_.SetSendCaption("Send Configuration!");
+    view_.SetSendCaption(std::string(MainForm::SendCaption));
 }
 
 void TMainUnit::SRBarChange() {

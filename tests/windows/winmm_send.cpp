@@ -206,6 +206,38 @@ TEST_CASE("a send reaches the chosen device whole, once, and its buffer is relea
     }
 }
 
+// Wine's driver ends a message that lacks the closing F7 itself, so a message without one shows
+// whether its last byte reached the system: a lost one would end "... 02 f7".
+TEST_CASE("every byte given reaches the system, the last one included") {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::string received;
+    };
+    std::string threeHundredFives = "f0";
+    for (int i = 0; i < 300; ++i)
+        threeHundredFives += " 55";
+    const Case cases[] = {
+        {"without the closing byte", {0xF0, 0x01, 0x02, 0x03}, "f0 01 02 03 f7"},
+        {"zero bytes inside", {0xF0, 0x00, 0x00, 0x01, 0x00, 0xF7}, "f0 00 00 01 00 f7"},
+        // Without either end: the driver adds both.
+        {"longer than 255 bytes", std::vector<std::uint8_t>(300, 0x55), threeHundredFives + " f7"},
+    };
+    SequencerLog log;
+    WinMmSystem system;
+    OwnerQueue owner;
+    TMidiOutput output(system, owner.poster());
+    SwitchPort(output, 1);
+    REQUIRE(output.IsOpen());
+    for (const Case& c : cases) {
+        INFO(c.name);
+        output.SendLong(c.bytes.data(), static_cast<std::uint16_t>(c.bytes.size()));
+        CHECK(log.newEvents() ==
+              std::vector<std::string>{"0\tZerlan:Zerlan MIDI 1\t" + c.received});
+        CHECK(owner.runPending() == 1);
+    }
+}
+
 // Wine's mapper sends each long message once for each of the 16 MIDI channels, all of which it
 // maps to its first device, and reports the buffer done once.
 TEST_CASE("the mapper takes a send and reports its buffer done once") {

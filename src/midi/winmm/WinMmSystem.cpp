@@ -1,12 +1,11 @@
 #include "midi/winmm/WinMmSystem.h"
 
+#include "midi/winmm/WinMmApi.h"
+
 #include <map>
 #include <mutex>
 #include <utility>
 #include <vector>
-#include <windows.h>
-// WinMM's declarations need the types of windows.h before them.
-#include <mmsystem.h>
 
 const char* const WinMmSystem::ConnectionsUnknownText =
     "The Windows MIDI service does not tell which programs receive from a port";
@@ -25,7 +24,8 @@ std::string toUtf8(const wchar_t* text, std::size_t length) {
     return utf8;
 }
 
-// WinMM's device number: -1 is MIDI_MAPPER, other negative numbers stay invalid ones.
+// WinMM's device number: -1 becomes MIDI_MAPPER, (UINT)-1 as the system defines it; other negative
+// numbers become numbers the system refuses.
 UINT deviceId(int device) {
     return static_cast<UINT>(device);
 }
@@ -80,14 +80,39 @@ void CALLBACK onPortMessage(HMIDIOUT, UINT message, DWORD_PTR serial, DWORD_PTR 
 
 } // namespace
 
+const WinMmApi& WinMmApi::System() {
+    static const WinMmApi system{
+        &midiOutGetNumDevs,      &midiOutGetDevCapsW, &midiOutOpen,
+        &midiOutClose,           &midiOutReset,       &midiOutPrepareHeader,
+        &midiOutUnprepareHeader, &midiOutLongMsg,     &midiOutGetErrorTextW};
+    return system;
+}
+
+namespace {
+
+MidiStatus failure(const WinMmApi& api, MMRESULT code) {
+    wchar_t text[MAXERRORLENGTH] = {};
+    if (api.getErrorText(code, text, MAXERRORLENGTH) != MMSYSERR_NOERROR || text[0] == L'\0')
+        return MidiStatus::failed(std::nullopt);
+    return MidiStatus::failed(toUtf8(text, wcsnlen(text, MAXERRORLENGTH)));
+}
+
+} // namespace
+
 struct WinMmSystem::Impl {
     struct Port {
         HMIDIOUT out = nullptr;
         DWORD_PTR serial = 0;
         bool lost = false;
     };
+    const WinMmApi& api;
     std::map<Handle, Port> ports;
     Handle nextHandle = 1;
+
+    explicit Impl(const WinMmApi& functions)
+        : api(functions) {}
+
+    MidiStatus failure(MMRESULT code) const { return ::failure(api, code); }
 
     Port* find(Handle handle) {
         const auto it = ports.find(handle);
@@ -96,7 +121,7 @@ struct WinMmSystem::Impl {
 
     // Unprepares and frees the messages the system has finished with. A header it still refuses to
     // unprepare is kept for the next time.
-    static void releaseFinished(const Port& port) {
+    void releaseFinished(const Port& port) const {
         std::vector<std::unique_ptr<Sent>> finished;
         {
             InFlight& shared = inFlight();
@@ -112,7 +137,7 @@ struct WinMmSystem::Impl {
             }
         }
         for (auto& sent : finished) {
-            if (midiOutUnprepareHeader(port.out, &sent->header, sizeof sent->header) !=
+            if (api.unprepareHeader(port.out, &sent->header, sizeof sent->header) !=
                 MMSYSERR_NOERROR) {
                 InFlight& shared = inFlight();
                 const std::lock_guard lock(shared.mutex);
@@ -131,19 +156,20 @@ struct WinMmSystem::Impl {
         return false;
     }
 
-    // Closes the port and forgets it with its messages; on refusal the port stays open.
+    // Closes the port and forgets it with its messages. On refusal the port stays open, unless
+    // force: then it is forgotten all the same.
     MidiStatus close(Handle handle, bool force) {
         Port* port = find(handle);
         if (port == nullptr)
-            return Failure(MMSYSERR_INVALHANDLE);
+            return failure(MMSYSERR_INVALHANDLE);
         // Only messages still queued need a reset, which also sends notes-off and controller
         // resets on all channels: not for a port that has finished its sends.
         if (anyInQueue(*port))
-            (void)midiOutReset(port->out);
+            (void)api.reset(port->out);
         releaseFinished(*port);
-        if (const MMRESULT result = midiOutClose(port->out); result != MMSYSERR_NOERROR && !force)
-            return Failure(result);
-        SentByHeader left;
+        if (const MMRESULT result = api.close(port->out); result != MMSYSERR_NOERROR && !force)
+            return failure(result);
+        SentByHeader left; // freed after the lock: the system has given them back or is gone
         {
             InFlight& shared = inFlight();
             const std::lock_guard lock(shared.mutex);
@@ -157,7 +183,10 @@ struct WinMmSystem::Impl {
 };
 
 WinMmSystem::WinMmSystem()
-    : impl_(std::make_unique<Impl>()) {}
+    : WinMmSystem(WinMmApi::System()) {}
+
+WinMmSystem::WinMmSystem(const WinMmApi& api)
+    : impl_(std::make_unique<Impl>(api)) {}
 
 WinMmSystem::~WinMmSystem() {
     while (!impl_->ports.empty())
@@ -165,22 +194,18 @@ WinMmSystem::~WinMmSystem() {
 }
 
 MidiStatus WinMmSystem::Failure(std::uint32_t code) {
-    wchar_t text[MAXERRORLENGTH] = {};
-    if (midiOutGetErrorTextW(code, text, MAXERRORLENGTH) != MMSYSERR_NOERROR || text[0] == L'\0')
-        return MidiStatus::failed(std::nullopt);
-    return MidiStatus::failed(toUtf8(text, wcsnlen(text, MAXERRORLENGTH)));
+    return failure(WinMmApi::System(), code);
 }
 
 int WinMmSystem::deviceCount() {
-    return static_cast<int>(midiOutGetNumDevs());
+    return static_cast<int>(impl_->api.getNumDevs());
 }
 
 MidiStatus WinMmSystem::describe(int device, std::string& name) {
     MIDIOUTCAPSW caps{};
-    const UINT_PTR id = static_cast<UINT_PTR>(static_cast<INT_PTR>(device));
-    if (const MMRESULT result = midiOutGetDevCapsW(id, &caps, sizeof caps);
+    if (const MMRESULT result = impl_->api.getDevCaps(deviceId(device), &caps, sizeof caps);
         result != MMSYSERR_NOERROR)
-        return Failure(result);
+        return impl_->failure(result);
     name = toUtf8(caps.szPname, wcsnlen(caps.szPname, MAXPNAMELEN));
     return MidiStatus::ok();
 }
@@ -195,12 +220,12 @@ MidiStatus WinMmSystem::open(int device, Handle& handle) {
     }
     HMIDIOUT out = nullptr;
     const MMRESULT result =
-        midiOutOpen(&out, deviceId(device), reinterpret_cast<DWORD_PTR>(&onPortMessage), serial,
-                    CALLBACK_FUNCTION);
+        impl_->api.open(&out, deviceId(device), reinterpret_cast<DWORD_PTR>(&onPortMessage), serial,
+                        CALLBACK_FUNCTION);
     if (result != MMSYSERR_NOERROR) {
         const std::lock_guard lock(shared.mutex);
         shared.ports.erase(serial);
-        return Failure(result);
+        return impl_->failure(result);
     }
     handle = impl_->nextHandle++;
     impl_->ports.emplace(handle, Impl::Port{out, serial, false});
@@ -222,8 +247,8 @@ MidiStatus WinMmSystem::sendLong(Handle handle, std::span<const std::uint8_t> by
     Impl::Port* port = impl_->find(handle);
     // What the system answers for a send on no port.
     if (port == nullptr)
-        return Failure(MMSYSERR_INVALHANDLE);
-    Impl::releaseFinished(*port);
+        return impl_->failure(MMSYSERR_INVALHANDLE);
+    impl_->releaseFinished(*port);
 
     auto message = std::make_unique<Sent>();
     message->bytes.assign(bytes.begin(), bytes.end());
@@ -233,16 +258,16 @@ MidiStatus WinMmSystem::sendLong(Handle handle, std::span<const std::uint8_t> by
     header.dwBufferLength = static_cast<DWORD>(message->bytes.size());
     header.dwBytesRecorded = header.dwBufferLength;
 
-    if (const MMRESULT result = midiOutPrepareHeader(port->out, &header, sizeof header);
+    if (const MMRESULT result = impl_->api.prepareHeader(port->out, &header, sizeof header);
         result != MMSYSERR_NOERROR)
-        return Failure(result);
+        return impl_->failure(result);
     // In place before the send: the system may report it done before midiOutLongMsg returns.
     InFlight& shared = inFlight();
     {
         const std::lock_guard lock(shared.mutex);
         shared.ports[port->serial].emplace(&header, std::move(message));
     }
-    const MMRESULT result = midiOutLongMsg(port->out, &header, sizeof header);
+    const MMRESULT result = impl_->api.longMsg(port->out, &header, sizeof header);
     if (result == MMSYSERR_NOERROR)
         return MidiStatus::ok();
 
@@ -254,14 +279,15 @@ MidiStatus WinMmSystem::sendLong(Handle handle, std::span<const std::uint8_t> by
         refused = std::move(it->second);
         sent.erase(it);
     }
-    (void)midiOutUnprepareHeader(port->out, &refused->header, sizeof refused->header);
+    (void)impl_->api.unprepareHeader(port->out, &refused->header, sizeof refused->header);
+    // The device went away under the port (unplugged).
     if (result == MMSYSERR_NODRIVER || result == MIDIERR_NODEVICE)
         port->lost = true;
-    return Failure(result);
+    return impl_->failure(result);
 }
 
 MidiStatus WinMmSystem::connectionCount(Handle handle, int&) {
     if (impl_->find(handle) == nullptr)
-        return Failure(MMSYSERR_INVALHANDLE);
+        return impl_->failure(MMSYSERR_INVALHANDLE);
     return MidiStatus::failed(ConnectionsUnknownText);
 }

@@ -5,15 +5,22 @@
 #include <cstdint>
 #include <memory>
 
+struct WinMmApi;
+
 // The Windows MIDI output service (WinMM). Device -1 is the MIDI mapper (the system's default
 // output), 0..N-1 the system's output devices in its own numbering; names are the devices' product
 // names in UTF-8 and failures carry the system's error texts. Made, called and destroyed on one
-// thread; `done` of a send runs on the thread the system reports finished buffers on (inside
-// sendLong() under wine), and only ever posts: the buffer itself is released on the calling thread,
-// at the next send or close. Destroying it closes the ports still open.
+// thread (the window's). `done` of a send runs where the system reports the buffer finished: on a
+// thread of the system's (Windows' drivers), or on the calling thread inside sendLong() (wine's) or
+// inside close() (buffers still queued are given back first). It runs under a lock, so it may only
+// hand the news on (post it) and must call nothing of this object. The message's header is
+// unprepared and freed later on the calling thread, at the next send or close. Destroying the
+// object closes the ports still open.
 class WinMmSystem final : public MidiSystem {
 public:
     WinMmSystem();
+    // Over other functions than the system's (a test's scripted driver); api outlives the object.
+    explicit WinMmSystem(const WinMmApi& api);
     ~WinMmSystem() override;
     WinMmSystem(const WinMmSystem&) = delete;
     WinMmSystem& operator=(const WinMmSystem&) = delete;

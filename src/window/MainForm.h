@@ -1,0 +1,85 @@
+#pragma once
+
+#include "window/FixedList.h"
+
+#include <string_view>
+
+// The window as it stands before FormCreate runs: caption, size, fonts, and each control's place,
+// text and starting value, in pixels at 96 dpi. Every front-end builds its window from this.
+namespace MainForm {
+
+struct Place {
+    int left, top, width, height;
+};
+struct Font {
+    std::string_view face;
+    int pixels; // character height
+};
+struct Colour {
+    int red, green, blue;
+};
+struct Label {
+    std::string_view name, caption;
+    int left, top; // sized to its caption
+};
+struct List {
+    FixedList list;
+    Place place;
+    int startEntry; // -1: none
+};
+
+inline constexpr std::string_view Caption = "zerlan Settings utility";
+inline constexpr int ClientWidth = 315;
+inline constexpr int ClientHeight = 332;
+inline constexpr Colour Background{191, 205, 219}; // the system colour of an inactive title bar
+inline constexpr Font FormFont{"Tahoma", 12};
+inline constexpr Font LabelFont{"MS Sans Serif", 13};
+
+inline constexpr Label Labels[] = {
+    {"Label2", "MIDI Output port:", 12, 12},
+    {"Label3", "Mode: ", 12, 40},
+    {"Label6", "Scanrate:", 12, 76},
+    {"Label1", "Velocity curve:", 12, 136},
+    {"Label5", "MIDI channel:", 12, 168},
+    {"Label9", "Pot1 MIDI controller:", 12, 204},
+    {"Label10", "Pot2 MIDI controller:", 12, 232},
+    {"Label11", "Pot3 MIDI controller:", 12, 260},
+};
+
+// MIDIOutCombo, empty until FormCreate lists the ports.
+inline constexpr Place PortList{116, 12, 189, 20};
+inline constexpr std::string_view PortListHint = "Use only HARDWARE ports!";
+
+// The mode list's field shows the first mode although no entry is selected.
+inline constexpr List Lists[] = {
+    {FixedList::ModeCBox, {56, 40, 249, 22}, -1}, {FixedList::RCBox, {144, 136, 161, 22}, -1},
+    {FixedList::MCBox, {144, 168, 161, 22}, 0},   {FixedList::P1Box, {144, 200, 161, 22}, 0},
+    {FixedList::P2Box, {144, 228, 161, 22}, 0},   {FixedList::P3Box, {144, 256, 161, 22}, 0},
+};
+
+// SRBar: 0..MaxScanrate.
+inline constexpr Place ScanRateBar{4, 96, 309, 37};
+inline constexpr std::string_view ScanRateBarHint =
+    "Drag slider to set Scanrate,  use arrow keys or buttons for fine adjustment";
+
+// SRLabel: right-aligned, it grows to the left from its right edge.
+inline constexpr int TimingTextRight = 304;
+inline constexpr int TimingTextTop = 76;
+inline constexpr int TimingTextHeight = 14;
+inline constexpr std::string_view StartTimingText = "...";
+
+// SendBtn and its two captions.
+inline constexpr Place SendButton{12, 296, 293, 25};
+inline constexpr std::string_view SendCaption = "Send Configuration!";
+inline constexpr std::string_view DoneCaption = "Done!";
+
+// Timer1, milliseconds.
+inline constexpr int TimerInterval = 300;
+
+// The keyboard's order: the mode list last although it stands near the top.
+enum class Control { MIDIOutCombo, SRBar, RCBox, MCBox, P1Box, P2Box, P3Box, ModeCBox };
+inline constexpr Control TabOrder[] = {Control::MIDIOutCombo, Control::SRBar,   Control::RCBox,
+                                       Control::MCBox,        Control::P1Box,   Control::P2Box,
+                                       Control::P3Box,        Control::ModeCBox};
+
+} // namespace MainForm

@@ -1,0 +1,385 @@
+// The port component over WinMmSystem over a scripted WinMM driver: what Windows' drivers do and
+// wine's never does (its driver finishes every message before midiOutLongMsg returns): report a
+// buffer done later, from a thread of their own; hold queued buffers when the port closes; refuse
+// to close; lose their device.
+#include "config/ConfigMessage.h"
+#include "midi/EmidioutputError.h"
+#include "midi/MidiOutput.h"
+#include "midi/winmm/WinMmApi.h"
+#include "midi/winmm/WinMmSystem.h"
+#include "support/UnitTest.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cwchar>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A WinMM driver with one output device, whose finished buffers wait until the test lets them go.
+// WinMM's plain functions reach the one driver alive.
+class ScriptedDriver {
+public:
+    ScriptedDriver() { current = this; }
+    ~ScriptedDriver() { current = nullptr; }
+    ScriptedDriver(const ScriptedDriver&) = delete;
+    ScriptedDriver& operator=(const ScriptedDriver&) = delete;
+
+    MMRESULT refusePrepare = MMSYSERR_NOERROR;
+    MMRESULT refuseSend = MMSYSERR_NOERROR;
+    MMRESULT refuseClose = MMSYSERR_NOERROR;
+
+    std::vector<std::vector<std::uint8_t>> delivered;
+    std::set<const MIDIHDR*> prepared; // headers prepared and not unprepared
+    int resets = 0;
+    int closes = 0;
+    std::size_t preparedAtClose = 0; // headers still prepared when the port closed
+
+    bool isOpen() const { return open_; }
+
+    // Reports each queued buffer done from a thread of the driver's own, as Windows' drivers do;
+    // returns that thread's id once the reports are made.
+    DWORD finishFromDriverThread() {
+        DWORD id = 0;
+        std::thread driver([this, &id] {
+            id = GetCurrentThreadId();
+            finishQueued();
+        });
+        driver.join();
+        return id;
+    }
+
+    // A report of the last buffer done that comes after the port has closed.
+    void reportLate() { report(MOM_DONE, reinterpret_cast<DWORD_PTR>(lastSent_)); }
+
+    static const WinMmApi api;
+
+private:
+    static HMIDIOUT handle() { return reinterpret_cast<HMIDIOUT>(std::uintptr_t{0x5C}); }
+
+    void report(UINT message, DWORD_PTR param) const {
+        using Callback = void(CALLBACK*)(HMIDIOUT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
+        reinterpret_cast<Callback>(callback_)(handle(), message, instance_, param, 0);
+    }
+
+    void finishQueued() {
+        while (!queue_.empty()) {
+            MIDIHDR* header = queue_.front();
+            queue_.pop_front();
+            header->dwFlags = (header->dwFlags & ~MHDR_INQUEUE) | MHDR_DONE;
+            report(MOM_DONE, reinterpret_cast<DWORD_PTR>(header));
+        }
+    }
+
+    static UINT WINAPI getNumDevs() { return 1; }
+
+    static MMRESULT WINAPI getDevCaps(UINT_PTR device, LPMIDIOUTCAPSW caps, UINT) {
+        if (device != 0)
+            return MMSYSERR_BADDEVICEID;
+        *caps = MIDIOUTCAPSW{};
+        wcscpy(caps->szPname, L"Scripted device");
+        return MMSYSERR_NOERROR;
+    }
+
+    static MMRESULT WINAPI openPort(LPHMIDIOUT out, UINT device, DWORD_PTR callback,
+                                    DWORD_PTR instance, DWORD flags) {
+        ScriptedDriver& d = *current;
+        if (device != 0)
+            return MMSYSERR_BADDEVICEID;
+        if (d.open_)
+            return MMSYSERR_ALLOCATED;
+        REQUIRE(flags == CALLBACK_FUNCTION);
+        d.callback_ = callback;
+        d.instance_ = instance;
+        d.open_ = true;
+        *out = handle();
+        d.report(MOM_OPEN, 0);
+        return MMSYSERR_NOERROR;
+    }
+
+    static MMRESULT WINAPI closePort(HMIDIOUT out) {
+        ScriptedDriver& d = *current;
+        if (out != handle() || !d.open_)
+            return MMSYSERR_INVALHANDLE;
+        if (!d.queue_.empty())
+            return MIDIERR_STILLPLAYING;
+        if (d.refuseClose != MMSYSERR_NOERROR)
+            return d.refuseClose;
+        ++d.closes;
+        d.preparedAtClose += d.prepared.size();
+        d.report(MOM_CLOSE, 0);
+        d.open_ = false;
+        return MMSYSERR_NOERROR;
+    }
+
+    // Gives back every queued buffer at once, before it returns.
+    static MMRESULT WINAPI reset(HMIDIOUT out) {
+        ScriptedDriver& d = *current;
+        if (out != handle() || !d.open_)
+            return MMSYSERR_INVALHANDLE;
+        ++d.resets;
+        d.finishQueued();
+        return MMSYSERR_NOERROR;
+    }
+
+    static MMRESULT WINAPI prepareHeader(HMIDIOUT out, LPMIDIHDR header, UINT size) {
+        ScriptedDriver& d = *current;
+        if (out != handle() || !d.open_)
+            return MMSYSERR_INVALHANDLE;
+        REQUIRE(size == sizeof(MIDIHDR));
+        if (d.refusePrepare != MMSYSERR_NOERROR)
+            return d.refusePrepare;
+        header->dwFlags |= MHDR_PREPARED;
+        d.prepared.insert(header);
+        return MMSYSERR_NOERROR;
+    }
+
+    static MMRESULT WINAPI unprepareHeader(HMIDIOUT out, LPMIDIHDR header, UINT) {
+        ScriptedDriver& d = *current;
+        if (out != handle() || !d.open_)
+            return MMSYSERR_INVALHANDLE;
+        if (header->dwFlags & MHDR_INQUEUE)
+            return MIDIERR_STILLPLAYING;
+        header->dwFlags &= ~MHDR_PREPARED;
+        d.prepared.erase(header);
+        return MMSYSERR_NOERROR;
+    }
+
+    static MMRESULT WINAPI longMsg(HMIDIOUT out, LPMIDIHDR header, UINT) {
+        ScriptedDriver& d = *current;
+        if (out != handle() || !d.open_)
+            return MMSYSERR_INVALHANDLE;
+        if (d.refuseSend != MMSYSERR_NOERROR)
+            return d.refuseSend;
+        if (!(header->dwFlags & MHDR_PREPARED))
+            return MIDIERR_UNPREPARED;
+        header->dwFlags = (header->dwFlags & ~MHDR_DONE) | MHDR_INQUEUE;
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(header->lpData);
+        d.delivered.emplace_back(bytes, bytes + header->dwBufferLength);
+        d.queue_.push_back(header);
+        d.lastSent_ = header;
+        return MMSYSERR_NOERROR;
+    }
+
+    static ScriptedDriver* current;
+    bool open_ = false;
+    DWORD_PTR callback_ = 0;
+    DWORD_PTR instance_ = 0;
+    std::deque<MIDIHDR*> queue_; // sent, not yet reported done
+    const MIDIHDR* lastSent_ = nullptr;
+};
+
+ScriptedDriver* ScriptedDriver::current = nullptr;
+
+// The error texts are the system's own.
+const WinMmApi ScriptedDriver::api{
+    &ScriptedDriver::getNumDevs,      &ScriptedDriver::getDevCaps, &ScriptedDriver::openPort,
+    &ScriptedDriver::closePort,       &ScriptedDriver::reset,      &ScriptedDriver::prepareHeader,
+    &ScriptedDriver::unprepareHeader, &ScriptedDriver::longMsg,    &midiOutGetErrorTextW};
+
+// The window's thread as the component sees it: posted tasks wait until the owner runs them. It
+// notes the threads that posted.
+class OwnerQueue {
+public:
+    PostToOwner poster() {
+        return [this](std::function<void()> task) {
+            const std::lock_guard lock(mutex_);
+            postedFrom_.push_back(GetCurrentThreadId());
+            tasks_.push_back(std::move(task));
+        };
+    }
+
+    int runPending() {
+        int ran = 0;
+        for (;;) {
+            std::function<void()> task;
+            {
+                const std::lock_guard lock(mutex_);
+                if (tasks_.empty())
+                    return ran;
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+            }
+            task();
+            ++ran;
+        }
+    }
+
+    std::vector<DWORD> postedFrom() {
+        const std::lock_guard lock(mutex_);
+        return postedFrom_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::deque<std::function<void()>> tasks_;
+    std::vector<DWORD> postedFrom_;
+};
+
+std::string systemText(MMRESULT code) {
+    const MidiStatus status = WinMmSystem::Failure(code);
+    REQUIRE(status.text().has_value());
+    return *status.text();
+}
+
+std::string raisedText(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const EmidioutputError& e) {
+        return e.what();
+    }
+    return "(nothing raised)";
+}
+
+// A component on the scripted driver's device, open.
+struct OpenPort {
+    ScriptedDriver driver;
+    WinMmSystem system{ScriptedDriver::api};
+    OwnerQueue owner;
+    TMidiOutput output{system, owner.poster()};
+    std::vector<DWORD> releasedOn;
+    const ConfigMessage message = BuildConfigMessage(TDeviceSettings{});
+
+    OpenPort() {
+        output.Onmidioutput = [this] {
+            releasedOn.push_back(GetCurrentThreadId());
+        };
+        output.SetDeviceID(0);
+        REQUIRE(output.ProductName() == "Scripted device");
+        REQUIRE(output.Open());
+    }
+
+    void send() { output.SendLong(message.data(), static_cast<std::uint16_t>(message.size())); }
+    std::vector<std::uint8_t> sent() const { return {message.begin(), message.end()}; }
+};
+
+} // namespace
+
+TEST_CASE("a buffer the driver finishes later, from its own thread, is released on the owner's") {
+    OpenPort port;
+    const DWORD ownerThread = GetCurrentThreadId();
+    port.send();
+    CHECK(port.driver.delivered == std::vector<std::vector<std::uint8_t>>{port.sent()});
+    CHECK(port.owner.runPending() == 0); // the driver has not finished with it
+    CHECK(port.output.PendingBuffers() == 1);
+
+    const DWORD driverThread = port.driver.finishFromDriverThread();
+    CHECK(port.owner.postedFrom() == std::vector<DWORD>{driverThread});
+    CHECK(port.output.PendingBuffers() == 1); // not released on the driver's thread
+    CHECK(port.owner.runPending() == 1);
+    CHECK(port.output.PendingBuffers() == 0);
+    CHECK(port.releasedOn == std::vector<DWORD>{ownerThread});
+
+    // The finished header is given back to the driver at the next send, not in its report.
+    CHECK(port.driver.prepared.size() == 1);
+    port.send();
+    CHECK(port.driver.prepared.size() == 1);
+    CHECK(port.driver.delivered.size() == 2);
+    port.driver.finishFromDriverThread();
+    CHECK(port.owner.runPending() == 1);
+
+    // Nothing queued at the close: no reset (it would send notes-off and controller resets on
+    // every channel), and every header given back before the port closes.
+    CHECK(port.output.Close());
+    CHECK(port.driver.resets == 0);
+    CHECK(port.driver.closes == 1);
+    CHECK(port.driver.preparedAtClose == 0);
+    CHECK(port.driver.prepared.empty());
+}
+
+TEST_CASE("closing with a message still queued: the driver gives it back first, and no release "
+          "comes after the close") {
+    OpenPort port;
+    port.send();
+    port.send();
+    CHECK(port.driver.delivered.size() == 2);
+    CHECK(port.output.Close());
+    CHECK(port.driver.resets == 1);
+    CHECK(port.driver.closes == 1);
+    CHECK(port.driver.preparedAtClose == 0);
+    CHECK(port.driver.prepared.empty());
+    // Given back by the reset, before the close returned.
+    CHECK(port.owner.runPending() == 2);
+    CHECK(port.output.PendingBuffers() == 0);
+
+    port.driver.reportLate();
+    CHECK(port.owner.runPending() == 0);
+    CHECK(port.releasedOn.size() == 2);
+}
+
+TEST_CASE("the service closes what is still open when it goes; later reports find nothing") {
+    ScriptedDriver driver;
+    int done = 0;
+    {
+        WinMmSystem system{ScriptedDriver::api};
+        MidiSystem::Handle handle = 0;
+        REQUIRE(system.open(0, handle).isOk());
+        const std::uint8_t bytes[] = {0xF0, 0x01, 0xF7};
+        REQUIRE(system.sendLong(handle, bytes, [&] { ++done; }).isOk());
+    }
+    CHECK_FALSE(driver.isOpen());
+    CHECK(driver.resets == 1);
+    CHECK(driver.preparedAtClose == 0);
+    CHECK(done == 1); // given back by the reset, before the close
+    driver.reportLate();
+    CHECK(done == 1);
+}
+
+TEST_CASE("the driver refuses to close: its text is shown and the port stays open and in use") {
+    OpenPort port;
+    port.driver.refuseClose = MMSYSERR_ERROR;
+    CHECK(raisedText([&] { port.output.Close(); }) == systemText(MMSYSERR_ERROR));
+    CHECK(port.output.IsOpen());
+    CHECK(port.driver.isOpen());
+    port.send();
+    CHECK(port.driver.delivered.size() == 1);
+    port.driver.finishFromDriverThread();
+    CHECK(port.owner.runPending() == 1);
+
+    port.driver.refuseClose = MMSYSERR_NOERROR;
+    CHECK(port.output.Close());
+    CHECK_FALSE(port.driver.isOpen());
+}
+
+TEST_CASE("a refused send: the system's text, nothing held, and a port whose device went away") {
+    struct Case {
+        const char* name;
+        MMRESULT prepare, send;
+        bool lost; // the port counts as lost: it closes whatever the driver says
+    };
+    const Case cases[] = {
+        {"no memory to prepare the header", MMSYSERR_NOMEM, MMSYSERR_NOERROR, false},
+        {"driver busy", MMSYSERR_NOERROR, MIDIERR_NOTREADY, false},
+        {"device unplugged", MMSYSERR_NOERROR, MIDIERR_NODEVICE, true},
+        {"driver gone", MMSYSERR_NOERROR, MMSYSERR_NODRIVER, true},
+    };
+    for (const Case& c : cases) {
+        INFO(c.name);
+        OpenPort port;
+        port.driver.refusePrepare = c.prepare;
+        port.driver.refuseSend = c.send;
+        const MMRESULT code = c.prepare != MMSYSERR_NOERROR ? c.prepare : c.send;
+        CHECK(raisedText([&] { port.send(); }) == systemText(code));
+        CHECK(port.output.PendingBuffers() == 0);
+        CHECK(port.driver.prepared.empty());
+        CHECK(port.driver.delivered.empty());
+        CHECK(port.owner.runPending() == 0);
+        CHECK(port.output.PortLost() == c.lost);
+
+        // A driver whose device went away refuses the close too.
+        port.driver.refuseClose = MMSYSERR_NODRIVER;
+        if (c.lost) {
+            CHECK(port.output.Close());
+            CHECK_FALSE(port.output.IsOpen());
+        } else {
+            CHECK(raisedText([&] { port.output.Close(); }) == systemText(MMSYSERR_NODRIVER));
+            CHECK(port.output.IsOpen());
+        }
+    }
+}
