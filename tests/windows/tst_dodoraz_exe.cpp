@@ -473,6 +473,12 @@ TEST_CASE("failures: each exit status, with its reason on standard error") {
          3,
          "no MIDI port matches \"nothing\"",
          false},
+        {"a port that does not appear while waited for",
+         &i.exe,
+         {"send", "--port-name", "nothing", "--wait-for-port", "1"},
+         3,
+         "no MIDI port matches \"nothing\"",
+         false},
         // Never onto the settings file, by whatever name, nor under a name the lookup takes.
         {"an export onto the settings file", &i.exe, {"export", "zavezudoz.INI"}, 2, itIs},
         {"an export onto it in capitals", &i.exe, {"export", "ZAVEZUDOZ.INI"}, 2, itIs},
