@@ -4,14 +4,17 @@
 # values, and an uninstaller that removes them and no settings. Then, as an ordinary user for whom
 # the programs' folder is read-only (a throwaway user made here: wine as root may write
 # everywhere), the settings go to the user's %APPDATA%\zavezudoz.
-#   tst_installer.sh INSTALLER STAGE VERSION WORK_DIR
-# STAGE holds the files the installer was made of; WORK_DIR is emptied and used for the prefixes
-# and the logs. Needs root (useradd) and, for the window, an X server in DISPLAY.
+#   tst_installer.sh INSTALLER STAGE VERSION SEQSTUB WORK_DIR
+# STAGE holds the files the installer was made of; SEQSTUB is the sequencer stand-in
+# (tests/support/seqstub), which gives the user's window a MIDI port to list; WORK_DIR is emptied
+# and used for the prefixes and the logs. Needs root (useradd) and, for the window, an X server in
+# DISPLAY.
 set -uo pipefail
 installer="$(realpath "$1")"
 stage="$(realpath "$2")"
 version="$3"
-work="$4"
+seqstub="$(realpath "$4")"
+work="$5"
 
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\dodoraz'
@@ -34,8 +37,8 @@ check() { # WHAT EXPECTED ACTUAL
 # Where every wine process of a prefix stands: for a step that overran its limit.
 where() { # PREFIX
   for pid in $(pgrep -f "wine|\.exe" || true); do
-    [ "$(tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | sed -n 's/^WINEPREFIX=//p')" = "$1" ] ||
-      continue
+    [ "$(cat "/proc/$pid/environ" 2>/dev/null | tr '\0' '\n' | sed -n 's/^WINEPREFIX=//p')" = \
+      "$1" ] || continue
     echo "  $(ps -o pid=,stat=,wchan:30=,args= -p "$pid")"
   done
 }
@@ -168,12 +171,18 @@ if ! useradd --create-home --home-dir "$home" --shell /usr/sbin/nologin --user-g
   exit 1
 fi
 cp "$installer" "$home/setup.exe"
-chmod 644 "$home/setup.exe"
+cp "$seqstub" "$home/libseqstub.so"
+chmod 644 "$home/setup.exe" "$home/libseqstub.so"
 userPrefix="$home/wine"
-# A command as the user, with a login's plain environment.
+# A command as the user, with a login's plain environment. Wine's ALSA driver finds one MIDI port
+# (the stand-in for the sequencer): a machine without any would greet the window with an error
+# box, and Windows comes with one (its software synthesizer).
 asUser=(setpriv --reuid "$user" --regid "$user" --init-groups -- env -i HOME="$home" USER="$user"
   LOGNAME="$user" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 DISPLAY="${DISPLAY:-}"
-  WINEPREFIX="$userPrefix" WINEDEBUG="$WINEDEBUG" WINEDLLOVERRIDES="$WINEDLLOVERRIDES")
+  WINEPREFIX="$userPrefix" WINEDEBUG="$WINEDEBUG"
+  WINEDLLOVERRIDES="$WINEDLLOVERRIDES,winepulse.drv="
+  LD_PRELOAD="$home/libseqstub.so" SEQSTUB_PORTS="Zerlan:Zerlan MIDI 1"
+  SEQSTUB_LOG="$home/seqstub.log")
 limited 180 "$work/user-boot.log" "$userPrefix" "${asUser[@]}" wine wineboot -i
 check "the user's prefix is made" 0 $?
 # The user owns the prefix (wine insists); the installer writes there as it would as an
