@@ -17,6 +17,7 @@ add_subdirectory(src/midi)
 add_subdirectory(src/settings)
 add_subdirectory(src/window)
 add_subdirectory(src/cli)
+add_subdirectory(src/win32)
 # The installer's and the zip's files, after every program.
 add_subdirectory(data/windows)
 

@@ -13,9 +13,12 @@ packages=(
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core fonts-liberation2 libx11-dev libxtst-dev
   librtmidi-dev libasound2-dev libjack-jackd2-dev jackd2
 )
-# The Windows programs: mingw-w64's compilers with POSIX threads, wine to test them, NSIS for the
-# installer, and the header of the unit tests' framework (the Linux build's unit tests use it too).
-windows=(g++-mingw-w64-x86-64-posix wine wine64 nsis doctest-dev zip xvfb xdotool)
+# The Windows programs: mingw-w64's compilers with POSIX threads, wine to test them (with its own
+# fonts: Tahoma and MS Sans Serif are the window's), NSIS for the installer, and the header of the
+# unit tests' framework (the Linux build's unit tests use it too); the window's tests drive it in
+# an X server of their own and take screenshots of failures.
+windows=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine nsis doctest-dev zip xvfb xdotool
+         x11-utils x11-apps)
 case "${1:-all}" in
   run) ;;
   windows) packages=(cmake make "${windows[@]}") ;;

@@ -2,6 +2,7 @@
 
 #include "app/DropDownBehaviour.h"
 #include "config/ListIndex.h"
+#include "window/EntryCompletion.h"
 
 #include <QLineEdit>
 #include <QScopedValueRollback>
@@ -29,28 +30,31 @@ void ModeComboBox::setFieldText(const QString& text) {
     setEditText(text);
 }
 
+std::vector<std::string> ModeComboBox::entries() const {
+    std::vector<std::string> list;
+    for (int i = 0; i < count(); ++i)
+        list.push_back(itemText(i).toStdString());
+    return list;
+}
+
 // Typing that adds to the field completes it to the first entry it begins, the added rest marked.
 void ModeComboBox::typed(const QString& text) {
     const bool grew = text.size() > typedLength_;
     typedLength_ = static_cast<int>(text.size());
-    if (!grew || text.isEmpty() || lineEdit()->cursorPosition() != text.size())
+    const int i = CompletionEntry(entries(), text.toStdString(), grew,
+                                  lineEdit()->cursorPosition() == text.size());
+    if (i < 0)
         return;
-    for (int i = 0; i < count(); ++i) {
-        const QString entry = itemText(i);
-        if (entry.startsWith(text, Qt::CaseInsensitive)) {
-            setCurrentIndex(i);
-            lineEdit()->setText(
-                entry); // the entry's own spelling, also when it was current already
-            lineEdit()->setSelection(static_cast<int>(entry.size()),
-                                     static_cast<int>(text.size() - entry.size()));
-            return;
-        }
-    }
+    const QString entry = itemText(i);
+    setCurrentIndex(i);
+    lineEdit()->setText(entry); // the entry's own spelling, also when it was current already
+    lineEdit()->setSelection(static_cast<int>(entry.size()),
+                             static_cast<int>(text.size() - entry.size()));
 }
 
 // The field's text decides the value: the entry it spells, or none.
 void ModeComboBox::followText() {
     // The field as it is now: a completion may already have replaced the text this signal carries.
     if (!fromCode_)
-        selected_ = findText(currentText(), Qt::MatchFixedString);
+        selected_ = EntryOfText(entries(), currentText().toStdString());
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QComboBox>
+#include <string>
+#include <vector>
 
 // A drop-down list with a field the user can type into. Typing the beginning of an entry selects
 // that entry and fills in the rest of its text, marked so that further typing replaces it. Only a
@@ -19,6 +21,7 @@ public:
     void setFieldText(const QString& text);
 
 private:
+    std::vector<std::string> entries() const;
     void typed(const QString& text);
     void followText();
 

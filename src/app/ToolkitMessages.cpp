@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::size_t KeptMessages = 8;
 
+// The package test's failure report prints kept and keptCount by name through gdb.
 std::mutex keptMutex;
 std::array<QByteArray, KeptMessages> kept; // a ring of the latest messages
 std::size_t keptCount = 0;

@@ -14,6 +14,7 @@ TDeviceSettings ReadSettings(const SettingsLocation& location);
 TDeviceSettings ControlValues(const TDeviceSettings& stored);
 
 // Writes the eight keys into the file written, changing nothing else in it; all of them or none.
-// A new per-user copy starts from the content of the file read, in a folder made as needed (mode
-// 0700). Raises EIniFileException "Unable to write to <path of the file written>".
+// A new per-user copy starts from the content of the file read, in a folder made as needed, open
+// to this user alone (mode 0700 on POSIX systems; on Windows by the access list of the user's
+// profile). Raises EIniFileException "Unable to write to <path of the file written>".
 void WriteSettings(const SettingsLocation& location, const TDeviceSettings& settings);

@@ -22,6 +22,7 @@ namespace {
 const QString MainTitle = QStringLiteral("zerlan Settings utility");
 const QString BoxTitle = QStringLiteral("dodoraz - Configuration Utility");
 const QString Version = QStringLiteral(DODORAZ_VERSION);
+const QString NotShown = QStringLiteral("no visible main window after the start");
 
 struct Run {
     int exitCode = -1; // -1 also when it did not finish in time or crashed
@@ -67,14 +68,28 @@ QByteArray readAll(const QString& path) {
 }
 
 // A program of the test's, killed when the test leaves it running.
+// A program of the test's, killed when the test leaves it running. What it prints goes to files,
+// whole, also when it has ended.
 struct Program {
+    QTemporaryDir files;
     QProcess process;
+    Program() {
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.setStandardOutputFile(files.filePath(QStringLiteral("stdout")));
+        process.setStandardErrorFile(files.filePath(QStringLiteral("stderr")));
+    }
     ~Program() {
         if (process.state() != QProcess::NotRunning) {
             process.kill();
             process.waitForFinished(3000);
         }
     }
+    // False once it has ended; its exit is then known (waitForFinished reaps it).
+    bool running() {
+        return process.state() != QProcess::NotRunning && !process.waitForFinished(0);
+    }
+    QByteArray out() const { return readAll(files.filePath(QStringLiteral("stdout"))); }
+    QByteArray err() const { return readAll(files.filePath(QStringLiteral("stderr"))); }
 };
 
 } // namespace
@@ -113,36 +128,65 @@ class TestPackageEndToEnd : public QObject {
         return env;
     }
 
-    // Starts the installed window as the user; the X window's id once it is visible.
+    // Starts the installed window as the user; the X window's id once it is visible. The wait
+    // ends early when the program ends: a program that failed at start is reported at once, with
+    // what it printed.
     QString startWindow(Program& window) {
         user->prepare(window.process, installed(QStringLiteral("/usr/bin/zavezudoz")), {},
                       session());
         window.process.start();
         if (!window.process.waitForStarted(5000))
             return {};
-        return x->waitForWindow(MainTitle);
+        return x->waitForWindow(MainTitle, 30000, [&window] { return window.running(); });
     }
 
-    // For a failure only (it attaches gdb): how the program stands, the names of the windows on
-    // screen and what the program printed, whole on stderr, and where each of its threads stands
-    // while it runs. Returns the first line for the failure's message.
-    QByteArray diagnosis(Program& window) const {
-        window.process.waitForFinished(200); // a program that has ended is reaped: its exit is known
-        QString text = QStringLiteral("program state %1, exit %2; windows:")
-                           .arg(window.process.state())
-                           .arg(window.process.exitCode());
-        const XServer::Result ids =
-            x->xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                        QStringLiteral("--name"), QStringLiteral(".")});
-        for (const QString& id : ids.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            text += QStringLiteral(" \"") + x->xdotool({QStringLiteral("getwindowname"), id}).out +
-                    QLatin1Char('"');
-        const QByteArray summary = text.toLocal8Bit();
-        QByteArray details = "==== " + summary + "\n==== its stdout:\n" +
-                             window.process.readAllStandardOutput() + "\n==== its stderr:\n" +
-                             window.process.readAllStandardError() + "\n";
-        if (window.process.state() == QProcess::Running)
-            details += Backtrace(window.process.processId(), QStringLiteral("zavezudoz"));
+    // For a failure only (it attaches gdb): what failed, how the program stands and every
+    // top-level window on the X server (mapped or not, with its name and the process that made
+    // it), and whole on stderr: what the window searches saw, what the program printed, the
+    // backtrace of each of its threads with the build's function names and source lines, the
+    // toolkit's messages it kept (it prints them only when it cannot go on), and the JACK
+    // server's state. Returns the first line for the failure's message.
+    QByteArray diagnosis(Program& window, const QString& what) const {
+        // A program that has ended is reaped: its exit is known.
+        window.process.waitForFinished(200);
+        const qint64 pid = window.process.processId();
+        const bool running = window.process.state() == QProcess::Running;
+        const QByteArray err = window.err();
+        const XServer::Result windows =
+            x->run(QStringLiteral(XHELPER_EXE), {QStringLiteral("windows")});
+        QStringList shown;
+        for (const QString& line : windows.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            shown << line.section(QLatin1Char(' '), 1, 1) + QLatin1Char(' ') +
+                         line.section(QLatin1Char(' '), 8);
+        const QString firstLine =
+            QString::fromLocal8Bit(err.trimmed()).section(QLatin1Char('\n'), 0, 0);
+        const QString stands =
+            running ? QStringLiteral("still running")
+            : window.process.exitStatus() == QProcess::CrashExit
+                ? QStringLiteral("killed by a signal")
+                : QStringLiteral("ended with exit %1, %2")
+                      .arg(window.process.exitCode())
+                      .arg(firstLine.isEmpty() ? QStringLiteral("nothing on stderr")
+                                               : QStringLiteral("stderr: \"%1\"").arg(firstLine));
+        const QByteArray summary =
+            QStringLiteral("%1: the program %2; windows: %3")
+                .arg(what, stands)
+                .arg(windows.exitCode != 0 ? QStringLiteral("(xhelper windows: exit %1, %2)")
+                                                 .arg(windows.exitCode)
+                                                 .arg(windows.err)
+                     : shown.isEmpty() ? QStringLiteral("none")
+                                       : shown.join(QStringLiteral(", ")))
+                .toLocal8Bit();
+        QByteArray details =
+            "==== " + summary + "\n==== " + x->searchReport().toLocal8Bit() +
+            "\n==== windows (id state x y width height pid name):\n" + windows.out.toLocal8Bit() +
+            "\n==== its program file: " +
+            QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)).toLocal8Bit() +
+            "\n==== its stdout:\n" + window.out() + "\n==== its stderr:\n" + err + "\n";
+        if (running)
+            details += Backtrace(pid, QStringLiteral("zavezudoz"), QStringLiteral(ZAVEZUDOZ_EXE),
+                                 {QStringLiteral("'(anonymous namespace)::keptCount'"),
+                                  QStringLiteral("'(anonymous namespace)::kept'")});
         if (jack)
             details += jack->diagnosis();
         std::fwrite(details.constData(), 1, static_cast<std::size_t>(details.size()), stderr);
@@ -150,13 +194,22 @@ class TestPackageEndToEnd : public QObject {
         return summary + " (details on stderr)";
     }
 
-    // The window manager's close request; true once the program has ended cleanly. A program
-    // still running is left so, for the diagnosis.
-    bool closeWindow(Program& window, const QString& id) {
-        return x->run(QStringLiteral(XHELPER_EXE), {QStringLiteral("close"), id}).exitCode == 0 &&
-               window.process.waitForFinished(15000) &&
-               window.process.exitStatus() == QProcess::NormalExit &&
-               window.process.exitCode() == 0;
+    // The window manager's close request; empty once the program has ended cleanly, otherwise
+    // what went wrong. A program still running is left so, for the diagnosis.
+    QString closeWindow(Program& window, const QString& id) {
+        const XServer::Result sent =
+            x->run(QStringLiteral(XHELPER_EXE), {QStringLiteral("close"), id});
+        if (sent.exitCode != 0)
+            return QStringLiteral("the close request failed (xhelper close: exit %1, %2)")
+                .arg(sent.exitCode)
+                .arg(sent.err);
+        if (!window.process.waitForFinished(15000))
+            return QStringLiteral("still running 15 s after the close request");
+        if (window.process.exitStatus() != QProcess::NormalExit)
+            return QStringLiteral("killed by a signal after the close request");
+        if (window.process.exitCode() != 0)
+            return QStringLiteral("exit %1 after the close request").arg(window.process.exitCode());
+        return {};
     }
 
 private slots:
@@ -356,7 +409,7 @@ private slots:
             Program window;
             const QString id = startWindow(window);
             if (id.isEmpty())
-                QFAIL(diagnosis(window).constData());
+                QFAIL(diagnosis(window, NotShown).constData());
             // The menu entry's StartupWMClass names this window's class (WM_CLASS: instance,
             // class).
             const XServer::Result wmClass = x->run(
@@ -392,8 +445,8 @@ private slots:
                 x->xdotool({QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("End")})
                     .exitCode,
                 0);
-            if (!closeWindow(window, id))
-                QFAIL(diagnosis(window).constData());
+            if (const QString why = closeWindow(window, id); !why.isEmpty())
+                QFAIL(diagnosis(window, why).constData());
         }
         // The values went to the user's own copy, owned by the user; nothing beside the program.
         const QByteArray stored = readAll(userSettings());
@@ -408,9 +461,9 @@ private slots:
             Program window;
             const QString id = startWindow(window);
             if (id.isEmpty())
-                QFAIL(diagnosis(window).constData());
-            if (!closeWindow(window, id))
-                QFAIL(diagnosis(window).constData());
+                QFAIL(diagnosis(window, NotShown).constData());
+            if (const QString why = closeWindow(window, id); !why.isEmpty())
+                QFAIL(diagnosis(window, why).constData());
         }
         QCOMPARE(readAll(userSettings()), stored);
 

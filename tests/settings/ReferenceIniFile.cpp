@@ -1,10 +1,9 @@
 #include "settings/ReferenceIniFile.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <fstream>
+#include <iterator>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -64,36 +63,20 @@ std::optional<std::string_view> keyName(std::string_view line) {
     return trim(line.substr(0, eq));
 }
 
-// Reads the whole file; nothing when it cannot be read. `exists` tells whether there is one.
+// Reads the whole file; nothing when it cannot be read or is not a regular file. `exists` tells
+// whether there is one.
 std::optional<std::string> readAll(const fs::path& path, bool& exists) {
-    exists = false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        exists = errno != ENOENT;
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    exists = status.type() != fs::file_type::not_found;
+    if (ec || !fs::is_regular_file(status))
         return std::nullopt;
-    }
-    exists = true;
-    std::string data;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
         return std::nullopt;
-    }
-    data.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        data.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return std::nullopt;
     return data;
 }
 
@@ -221,7 +204,7 @@ void ReferenceIniFile::WriteString(std::string_view section, std::string_view ke
     terminateLast();
     const std::string_view end = lineEnd(lines_.size());
     headers_.reset();
-    lines_.push_back({own("[" + std::string(trim(section)) + "]"), end});
+    lines_.push_back({own(std::string("[").append(trim(section)).append("]")), end});
     lines_.push_back({own(keyLine(key, value)), end});
 }
 

@@ -1,73 +1,70 @@
 #include "settings/IniValue.h"
+#include "support/UnitTest.h"
 
-#include <QTest>
+#include <climits>
+#include <string_view>
 
-class TestIniValue : public QObject {
-    Q_OBJECT
-
-private slots:
-    void convert_data() {
-        QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<int>("value"); // with the default 42
-        const int def = 42;
+TEST_CASE("value text to integer, with the default 42") {
+    using namespace std::string_view_literals;
+    constexpr int def = 42;
+    struct Case {
+        const char* name;
+        std::string_view text;
+        int value;
+    };
+    const Case cases[] = {
         // Accepted forms.
-        QTest::newRow("0x7F") << QByteArray("0x7F") << 127;
-        QTest::newRow("0X7f") << QByteArray("0X7f") << 127;
-        QTest::newRow("$7F") << QByteArray("$7F") << 127;
-        QTest::newRow("x7F") << QByteArray("x7F") << 127;
-        QTest::newRow("X7f") << QByteArray("X7f") << 127;
-        QTest::newRow("-$10") << QByteArray("-$10") << -16;
-        QTest::newRow("$FFFFFFFF") << QByteArray("$FFFFFFFF") << -1;
-        QTest::newRow("-$FFFFFFFF") << QByteArray("-$FFFFFFFF") << 1;
-        QTest::newRow("$80000000") << QByteArray("$80000000") << int(0x80000000U);
-        QTest::newRow("leading zeros before 8 hex digits") << QByteArray("$000FFFFFFFF") << -1;
-        QTest::newRow("two leading blanks") << QByteArray("  12") << 12;
-        QTest::newRow("+12") << QByteArray("+12") << 12;
-        QTest::newRow("007") << QByteArray("007") << 7;
-        QTest::newRow("0") << QByteArray("0") << 0;
-        QTest::newRow("-0") << QByteArray("-0") << 0;
-        QTest::newRow("-1") << QByteArray("-1") << -1;
-        QTest::newRow("max") << QByteArray("2147483647") << 2147483647;
-        QTest::newRow("min") << QByteArray("-2147483648") << int(-2147483647 - 1);
-        QTest::newRow("min with leading zeros")
-            << QByteArray("-0002147483648") << int(-2147483647 - 1);
-        QTest::newRow("16383") << QByteArray("16383") << 16383;
+        {"0x7F", "0x7F", 127},
+        {"0X7f", "0X7f", 127},
+        {"$7F", "$7F", 127},
+        {"x7F", "x7F", 127},
+        {"X7f", "X7f", 127},
+        {"-$10", "-$10", -16},
+        {"$FFFFFFFF", "$FFFFFFFF", -1},
+        {"-$FFFFFFFF", "-$FFFFFFFF", 1},
+        {"$80000000", "$80000000", INT_MIN},
+        {"leading zeros before 8 hex digits", "$000FFFFFFFF", -1},
+        {"two leading blanks", "  12", 12},
+        {"+12", "+12", 12},
+        {"007", "007", 7},
+        {"0", "0", 0},
+        {"-0", "-0", 0},
+        {"-1", "-1", -1},
+        {"max", "2147483647", 2147483647},
+        {"min", "-2147483648", INT_MIN},
+        {"min with leading zeros", "-0002147483648", INT_MIN},
+        {"16383", "16383", 16383},
         // Everything else gives the default.
-        QTest::newRow("empty") << QByteArray("") << def;
-        QTest::newRow("blanks only") << QByteArray("   ") << def;
-        QTest::newRow("trailing blank") << QByteArray("12 ") << def;
-        QTest::newRow("tab before") << QByteArray("\t12") << def;
-        QTest::newRow("1.0") << QByteArray("1.0") << def;
-        QTest::newRow("lone minus") << QByteArray("-") << def;
-        QTest::newRow("lone plus") << QByteArray("+") << def;
-        QTest::newRow("lone $") << QByteArray("$") << def;
-        QTest::newRow("lone 0x") << QByteArray("0x") << def;
-        QTest::newRow("lone x") << QByteArray("x") << def;
-        QTest::newRow("minus blank 5") << QByteArray("- 5") << def;
-        QTest::newRow("two signs") << QByteArray("+-5") << def;
-        QTest::newRow("one above max") << QByteArray("2147483648") << def;
-        QTest::newRow("one below min") << QByteArray("-2147483649") << def;
-        QTest::newRow("huge") << QByteArray("99999999999999999999999") << def;
-        QTest::newRow("nine hex digits") << QByteArray("$100000000") << def;
-        QTest::newRow("bad hex digit") << QByteArray("$7G") << def;
-        QTest::newRow("hex then junk") << QByteArray("0x7F ") << def;
-        QTest::newRow("letters") << QByteArray("abc") << def;
-        QTest::newRow("prefix 0x after $") << QByteArray("$0x1") << def;
-        QTest::newRow("sign after prefix") << QByteArray("$-1") << def;
-        QTest::newRow("exponent") << QByteArray("1e3") << def;
-        QTest::newRow("nul inside") << QByteArray("1\0"
-                                                  "2",
-                                                  3)
-                                    << def;
-        QTest::newRow("utf-8 digit") << QByteArray("\xd9\xa1") << def;
+        {"empty", "", def},
+        {"blanks only", "   ", def},
+        {"trailing blank", "12 ", def},
+        {"tab before", "\t12", def},
+        {"1.0", "1.0", def},
+        {"lone minus", "-", def},
+        {"lone plus", "+", def},
+        {"lone $", "$", def},
+        {"lone 0x", "0x", def},
+        {"lone x", "x", def},
+        {"minus blank 5", "- 5", def},
+        {"two signs", "+-5", def},
+        {"one above max", "2147483648", def},
+        {"one below min", "-2147483649", def},
+        {"huge", "99999999999999999999999", def},
+        {"nine hex digits", "$100000000", def},
+        {"bad hex digit", "$7G", def},
+        {"hex then junk", "0x7F ", def},
+        {"letters", "abc", def},
+        {"prefix 0x after $", "$0x1", def},
+        {"sign after prefix", "$-1", def},
+        {"exponent", "1e3", def},
+        {"nul inside",
+         "1\0"
+         "2"sv,
+         def},
+        {"utf-8 digit", "\xd9\xa1", def},
+    };
+    for (const Case& c : cases) {
+        INFO(c.name);
+        CHECK(IniValueToInt(c.text, def) == c.value);
     }
-    void convert() {
-        QFETCH(QByteArray, text);
-        QFETCH(int, value);
-        QCOMPARE(IniValueToInt(std::string_view(text.constData(), std::size_t(text.size())), 42),
-                 value);
-    }
-};
-
-QTEST_APPLESS_MAIN(TestIniValue)
-#include "tst_ini_value.moc"
+}

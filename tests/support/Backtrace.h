@@ -4,11 +4,16 @@
 #include <QFile>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // Where every thread of a running process stands: gdb's full backtrace of all threads, whole.
-// gdb writes into a file (never a pipe that could fill) and gets at most 60 s.
-inline QByteArray Backtrace(qint64 pid, const QString& label) {
+// gdb writes into a file (never a pipe that could fill) and gets at most 60 s. For a stripped
+// program (an installed package's), `symbols` names an unstripped copy of the same build (the same
+// build ID), whose function names and source lines the backtrace then shows; `prints` are
+// expressions gdb prints after it.
+inline QByteArray Backtrace(qint64 pid, const QString& label, const QString& symbols = {},
+                            const QStringList& prints = {}) {
     QByteArray text =
         "==== backtrace of " + label.toUtf8() + " (pid " + QByteArray::number(pid) + ")\n";
     if (pid <= 0)
@@ -19,10 +24,15 @@ inline QByteArray Backtrace(qint64 pid, const QString& label) {
     gdb.setStandardOutputFile(file);
     gdb.setStandardErrorFile(file, QIODevice::Append);
     gdb.setStandardInputFile(QProcess::nullDevice());
-    gdb.start(QStringLiteral("gdb"),
-              {QStringLiteral("-p"), QString::number(pid), QStringLiteral("-batch"),
-               QStringLiteral("-nx"), QStringLiteral("-ex"), QStringLiteral("set pagination off"),
-               QStringLiteral("-ex"), QStringLiteral("thread apply all bt")});
+    QStringList args;
+    if (!symbols.isEmpty())
+        args << symbols;
+    args << QStringLiteral("-p") << QString::number(pid) << QStringLiteral("-batch")
+         << QStringLiteral("-nx") << QStringLiteral("-ex") << QStringLiteral("set pagination off")
+         << QStringLiteral("-ex") << QStringLiteral("thread apply all bt");
+    for (const QString& expression : prints)
+        args << QStringLiteral("-ex") << QStringLiteral("print ") + expression;
+    gdb.start(QStringLiteral("gdb"), args);
     if (!gdb.waitForStarted(5000))
         return text + "gdb did not start: " + gdb.errorString().toUtf8() + "\n";
     if (!gdb.waitForFinished(60000)) {

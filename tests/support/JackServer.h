@@ -80,6 +80,11 @@ public:
                 continue; // a server of someone else's under this name
             if (startOn(why))
                 return true;
+            // One that runs but does not answer is a fault to show (why has its log and
+            // backtrace), not to step over; the destructor stops it. One that exited lost the name
+            // to another server: the next name.
+            if (server_.state() != QProcess::NotRunning)
+                return false;
         }
         if (why.isEmpty())
             why = QStringLiteral("every test JACK server name is taken");

@@ -18,6 +18,9 @@ public:
         QProcess del;
         del.start(QStringLiteral("userdel"), {QStringLiteral("--remove"), name_});
         del.waitForFinished(30000);
+        // Without XDG_RUNTIME_DIR the toolkit makes the user's runtime folder in the temporary
+        // folder; it goes with the user.
+        QDir(QDir::temp().filePath(QStringLiteral("runtime-") + name_)).removeRecursively();
     }
     ThrowawayUser(const ThrowawayUser&) = delete;
     ThrowawayUser& operator=(const ThrowawayUser&) = delete;

@@ -18,4 +18,14 @@ template <typename T> struct StringMaker<std::vector<T>> {
         return out.str().c_str();
     }
 };
+
+namespace detail {
+// INFO() of a C string shows its text (doctest 2.4.9 shows the pointer).
+template <> struct filldata<const char*> {
+    static void fill(std::ostream* stream, const char* in) { *stream << (in ? in : "(null)"); }
+};
+template <> struct filldata<char*> {
+    static void fill(std::ostream* stream, const char* in) { *stream << (in ? in : "(null)"); }
+};
+} // namespace detail
 } // namespace doctest

@@ -22,6 +22,8 @@ case "$action" in
       fonts="$WINEPREFIX/drive_c/windows/Fonts"
       mkdir -p "$fonts"
       cp -n /usr/share/wine/fonts/*.tt[fc] "$fonts"/ 2>/dev/null || true
+      # A program that crashes prints its backtrace to its output instead of waiting on a dialog.
+      wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
     } </dev/null >>"$log" 2>&1 || { echo "the wine prefix $WINEPREFIX did not start:"; tail -40 "$log"; exit 1; }
     ;;
   stop)

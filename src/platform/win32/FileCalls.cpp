@@ -80,18 +80,14 @@ bool WriteAll(HANDLE file, std::span<const std::string_view> parts) {
                        [&](std::string_view part) { return WriteAll(file, part); });
 }
 
-std::optional<BY_HANDLE_FILE_INFORMATION> InformationOf(HANDLE file) {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(file, &info))
+std::optional<FileFacts> FactsOf(HANDLE file) {
+    FILE_BASIC_INFO basic{};
+    FILE_STANDARD_INFO standard{};
+    if (!::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) ||
+        !::GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard))
         return std::nullopt;
-    return info;
-}
-
-bool IsRegularFile(HANDLE file) {
-    if (::GetFileType(file) != FILE_TYPE_DISK)
-        return false;
-    const auto info = InformationOf(file);
-    return info && (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    return FileFacts{basic.FileAttributes, standard.NumberOfLinks, standard.EndOfFile.QuadPart,
+                     standard.Directory != FALSE};
 }
 
 std::optional<std::vector<BYTE>> OwnerOf(HANDLE file) {

@@ -31,11 +31,16 @@ bool IsMissing(DWORD error);
 bool WriteAll(HANDLE file, std::string_view bytes);
 bool WriteAll(HANDLE file, std::span<const std::string_view> parts);
 
-// What the system tells of an open file: its attributes, links, volume and index.
-std::optional<BY_HANDLE_FILE_INFORMATION> InformationOf(HANDLE file);
-
-// Whether an open handle is a file's data on a disk: not a folder, a device or a pipe.
-bool IsRegularFile(HANDLE file);
+// What the system tells of an open file without asking its volume (which wine answers slowly). A
+// file's data on a disk is no folder and has the type FILE_TYPE_DISK (a device or a pipe has
+// another).
+struct FileFacts {
+    DWORD attributes = 0;
+    DWORD links = 0;
+    LONGLONG size = 0;
+    bool folder = false;
+};
+std::optional<FileFacts> FactsOf(HANDLE file);
 
 // The owner of an open file (the handle needs READ_CONTROL), as the bytes of its SID; nothing
 // when the system does not tell.

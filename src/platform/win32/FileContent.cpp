@@ -15,11 +15,11 @@ std::optional<FileContent> ReadWholeFile(const std::filesystem::path& path, bool
         return std::nullopt;
     }
     exists = true;
-    LARGE_INTEGER size{};
-    if (!IsRegularFile(file.get()) || !::GetFileSizeEx(file.get(), &size))
+    const auto facts = FactsOf(file.get());
+    if (::GetFileType(file.get()) != FILE_TYPE_DISK || !facts || facts->folder)
         return std::nullopt;
     // One byte more than the size, so that the end shows in one short read; more if the file grew.
-    std::size_t capacity = static_cast<std::size_t>(size.QuadPart) + 1;
+    std::size_t capacity = static_cast<std::size_t>(facts->size) + 1;
     FileContent content{std::make_unique_for_overwrite<char[]>(capacity), 0};
     for (;;) {
         if (content.size == capacity) {

@@ -31,11 +31,11 @@ std::optional<Identity> identityOf(const std::filesystem::path& path) {
         std::memcpy(id.index, info.FileId.Identifier, sizeof id.index);
         return id;
     }
-    const auto basic = InformationOf(file.get());
-    if (!basic)
+    BY_HANDLE_FILE_INFORMATION basic{};
+    if (!::GetFileInformationByHandle(file.get(), &basic))
         return std::nullopt;
-    id.volume = basic->dwVolumeSerialNumber;
-    const ULONGLONG index = (ULONGLONG(basic->nFileIndexHigh) << 32) | basic->nFileIndexLow;
+    id.volume = basic.dwVolumeSerialNumber;
+    const ULONGLONG index = (ULONGLONG(basic.nFileIndexHigh) << 32) | basic.nFileIndexLow;
     std::memcpy(id.index, &index, sizeof index);
     return id;
 }

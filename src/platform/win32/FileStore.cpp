@@ -56,9 +56,9 @@ void removeLeftovers(const fs::path& dir, const fs::path& target) {
         const Handle leftover =
             OpenExisting(dir / name, DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES, 0,
                          FILE_FLAG_OPEN_REPARSE_POINT);
-        const auto info = leftover.valid() ? InformationOf(leftover.get()) : std::nullopt;
-        if (!info || !IsRegularFile(leftover.get()) ||
-            (info->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        const auto facts = leftover.valid() ? FactsOf(leftover.get()) : std::nullopt;
+        if (!facts || facts->folder || ::GetFileType(leftover.get()) != FILE_TYPE_DISK ||
+            (facts->attributes & FILE_ATTRIBUTE_REPARSE_POINT))
             continue;
         const auto owner = OwnerOf(leftover.get());
         if (!owner || !IsThisUser(*owner))
@@ -115,7 +115,7 @@ Outcome replace(const fs::path& target, const fs::path& dir,
     }
     if (::ReplaceFileW(target.c_str(), temp.c_str(), nullptr, 0, nullptr, nullptr))
         return Outcome::Stored;
-    switch (const DWORD error = ::GetLastError()) {
+    switch (::GetLastError()) {
     case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
         // The file may be gone and the new content still under the temporary name: put it there.
         if (::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES &&
@@ -127,23 +127,20 @@ Outcome replace(const fs::path& target, const fs::path& dir,
     case ERROR_UNABLE_TO_REMOVE_REPLACED:
         return fail(Outcome::NotSameFile);
     default:
-        (void)error;
         return fail(Outcome::Failed);
     }
 }
 
 bool writeInPlace(const fs::path& target, std::span<const std::string_view> parts) {
     const Handle file = OpenExisting(target, GENERIC_WRITE, ShareAll, 0);
-    if (!file.valid() || !IsRegularFile(file.get()))
+    const auto facts = file.valid() ? FactsOf(file.get()) : std::nullopt;
+    if (!facts || facts->folder || ::GetFileType(file.get()) != FILE_TYPE_DISK)
         return false;
     LARGE_INTEGER size{};
     for (const std::string_view part : parts)
         size.QuadPart += static_cast<LONGLONG>(part.size());
-    LARGE_INTEGER old{};
-    if (!::GetFileSizeEx(file.get(), &old))
-        return false;
     // Room for a longer content first, so that a full disk fails before anything changes.
-    if (size.QuadPart > old.QuadPart &&
+    if (size.QuadPart > facts->size &&
         (!::SetFilePointerEx(file.get(), size, nullptr, FILE_BEGIN) || !::SetEndOfFile(file.get())))
         return false;
     const LARGE_INTEGER start{};
@@ -155,8 +152,9 @@ bool writeInPlace(const fs::path& target, std::span<const std::string_view> part
 } // namespace
 
 // On Windows the new content replaces the file through a temporary file beside it wherever that
-// changes nothing the user can see: the file has one name, the new file gets its owner, and the
-// folder lets this user make and replace files. Otherwise in place: one write of the whole
+// changes nothing the user can see and nothing stands in the way: the file has one name, the new
+// file gets its owner, the folder lets this user make and replace files, and no other program
+// holds the file open without sharing it for deletion. Otherwise in place: one write of the whole
 // content, cut to it, flushed. A new file is made through the temporary file, with the security
 // that the folder passes on. A file with the read-only attribute is never written, also for a
 // user whom the attribute does not stop (wine's root); nor is one that another program holds
@@ -173,8 +171,9 @@ bool StoreFile(const fs::path& path, std::span<const std::string_view> parts) {
     }
     const Handle look =
         OpenExisting(path, FILE_READ_ATTRIBUTES, ShareAll, FILE_FLAG_BACKUP_SEMANTICS);
-    const auto info = look.valid() ? InformationOf(look.get()) : std::nullopt;
-    if (!info || !IsRegularFile(look.get()) || (info->dwFileAttributes & FILE_ATTRIBUTE_READONLY))
+    const auto facts = look.valid() ? FactsOf(look.get()) : std::nullopt;
+    if (!facts || facts->folder || ::GetFileType(look.get()) != FILE_TYPE_DISK ||
+        (facts->attributes & FILE_ATTRIBUTE_READONLY))
         return false;
     fs::path target = path;
     if (linkAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
@@ -198,10 +197,13 @@ bool StoreFile(const fs::path& path, std::span<const std::string_view> parts) {
         return false;
     const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
     removeLeftovers(dir, target);
-    if (info->nNumberOfLinks == 1) {
+    // Replacing needs to delete the old file: not where another program holds it open without
+    // sharing it for deletion, or the folder's access list forbids it (wine's ReplaceFileW would
+    // also leave a temporary file of its own behind).
+    if (facts->links == 1 && OpenExisting(target, DELETE, ShareAll, 0).valid()) {
         // The owner only where this user may read the file's security descriptor.
         const Handle security = OpenExisting(target, READ_CONTROL, ShareAll, 0);
-        const OldFile old{info->dwFileAttributes,
+        const OldFile old{facts->attributes,
                           security.valid() ? OwnerOf(security.get()) : std::nullopt};
         const Outcome outcome = replace(target, dir, parts, &old);
         if (outcome != Outcome::NotSameFile)

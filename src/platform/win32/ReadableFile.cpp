@@ -27,10 +27,10 @@ ReadableCheck CheckReadableFile(const std::filesystem::path& path) {
     }
     if (::GetFileType(file.get()) != FILE_TYPE_DISK)
         return {ReadableCheck::State::NotRegular, {}};
-    const auto info = InformationOf(file.get());
-    if (!info)
+    const auto facts = FactsOf(file.get());
+    if (!facts)
         return unreadable();
-    if (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+    if (facts->folder)
         return {ReadableCheck::State::Folder, {}};
     // A first read shows files that open but cannot be read (a file of an offline cloud folder).
     char probe[512];

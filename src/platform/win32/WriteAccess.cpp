@@ -29,12 +29,12 @@ bool mayMakeFilesIn(const std::filesystem::path& folder) {
 bool MayWrite(const std::filesystem::path& path) {
     const Handle look =
         OpenExisting(path, FILE_READ_ATTRIBUTES, ShareAll, FILE_FLAG_BACKUP_SEMANTICS);
-    const auto info = look.valid() ? InformationOf(look.get()) : std::nullopt;
-    if (!info)
+    const auto facts = look.valid() ? FactsOf(look.get()) : std::nullopt;
+    if (!facts)
         return false;
-    if (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+    if (facts->folder)
         return mayMakeFilesIn(path);
-    if (info->dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+    if (facts->attributes & FILE_ATTRIBUTE_READONLY)
         return false;
     return OpenExisting(path, GENERIC_WRITE, ShareAll, 0).valid();
 }

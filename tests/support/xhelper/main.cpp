@@ -7,6 +7,9 @@
 //                               its shared memory then (kB), and end the program with SIGTERM
 //   xhelper popups              print "WINDOW X Y W H" for each open pop-up window (mapped, not
 //                               managed by a window manager, not a tool tip), topmost last
+//   xhelper windows             print "WINDOW STATE X Y W H pid PID "NAME"" for each top-level
+//                               window, mapped or not (STATE: unmapped, unviewable, viewable;
+//                               PID: its _NET_WM_PID, 0 when it has none), bottom first
 //   xhelper press-watch WINDOW X Y W H BUTTON LIMIT
 //                               note the pixels of the area X Y W H of WINDOW, click BUTTON where
 //                               the pointer is, and print the milliseconds from just before the
@@ -141,6 +144,51 @@ int popups() {
     return 0;
 }
 
+// For a failure's message: every window whose parent is the root, whatever its state. One that goes
+// while it is listed is left out (its X error is ignored).
+int windows() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return 2;
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        XCloseDisplay(display);
+        return 1;
+    }
+    static const char* const states[] = {"unmapped", "unviewable", "viewable"};
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(display, children[i], &a) || a.map_state < 0 || a.map_state > 2)
+            continue;
+        unsigned long pid = 0;
+        Atom actual = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &actual,
+                               &format, &items, &after, &data) == Success &&
+            data) {
+            if (items == 1 && format == 32)
+                pid = *reinterpret_cast<unsigned long*>(data);
+            XFree(data);
+        }
+        char* name = nullptr;
+        const bool named = XFetchName(display, children[i], &name) && name;
+        std::printf("0x%lx %s %d %d %d %d pid %lu \"%s\"\n", children[i], states[a.map_state], a.x,
+                    a.y, a.width, a.height, pid, named ? name : "");
+        if (named)
+            XFree(name);
+    }
+    if (children)
+        XFree(children);
+    XCloseDisplay(display);
+    return 0;
+}
+
 int pressWatch(Window window, int x, int y, int w, int h, unsigned button, double limitMs) {
     Display* display = XOpenDisplay(nullptr);
     if (!display)
@@ -186,6 +234,8 @@ int main(int argc, char* argv[]) {
     }
     if (argc == 2 && std::strcmp(argv[1], "popups") == 0)
         return popups();
+    if (argc == 2 && std::strcmp(argv[1], "windows") == 0)
+        return windows();
     if (argc == 9 && std::strcmp(argv[1], "press-watch") == 0)
         return pressWatch(static_cast<Window>(std::strtoul(argv[2], nullptr, 0)),
                           std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
@@ -195,6 +245,6 @@ int main(int argc, char* argv[]) {
         return launchMap(argv[2], argv + 3);
     std::fprintf(stderr,
                  "usage: xhelper close WINDOW | grab WINDOW FILE | launch-map NAME PROGRAM... | "
-                 "popups | press-watch WINDOW X Y W H BUTTON LIMIT\n");
+                 "popups | windows | press-watch WINDOW X Y W H BUTTON LIMIT\n");
     return 2;
 }

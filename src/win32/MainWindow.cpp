@@ -1,0 +1,770 @@
+#include "win32/MainWindow.h"
+
+#include "config/DeviceSettings.h"
+#include "config/ListIndex.h"
+#include "settings/SettingsLocation.h"
+#include "win32/ApplicationWindow.h"
+#include "win32/RegionalSettings.h"
+#include "win32/WideText.h"
+#include "win32/WindowError.h"
+#include "window/ControlLists.h"
+#include "window/EntryCompletion.h"
+#include "window/ErrorBoxText.h"
+
+#include <commctrl.h>
+#include <exception>
+#include <vector>
+
+namespace {
+
+// The window at 96 dots per inch, in pixels.
+constexpr int ClientWidth = 315;
+constexpr int ClientHeight = 332;
+constexpr int SRLabelRight = 304; // the timing text grows to the left from here
+constexpr int SRLabelTop = 76;
+constexpr int PortRowHeight = 14;
+constexpr int PortTextIndent = 2;
+constexpr int VisibleRows = 8; // of an opened list
+
+constexpr DWORD WindowStyle =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+constexpr DWORD WindowExStyle = WS_EX_TOPMOST | WS_EX_CONTROLPARENT;
+
+constexpr UINT_PTR Timer1Id = 1;
+constexpr int ModeFieldId = 1000;          // the subclass of the mode list's field
+constexpr UINT Timer1Interval = 300;       // milliseconds
+constexpr UINT PostedTaskMessage = WM_APP; // a task of WindowThreadPost
+
+struct Place {
+    ControlId id;
+    int left, top, width, height; // a label's size follows its text
+};
+
+constexpr Place Places[] = {
+    {IdLabel2, 12, 12, 0, 0},      {IdMIDIOutCombo, 116, 12, 189, 20}, {IdLabel3, 12, 40, 0, 0},
+    {IdModeCBox, 56, 40, 249, 22}, {IdLabel6, 12, 76, 0, 0},           {IdSRBar, 4, 96, 309, 37},
+    {IdLabel1, 12, 136, 0, 0},     {IdRCBox, 144, 136, 161, 22},       {IdLabel5, 12, 168, 0, 0},
+    {IdMCBox, 144, 168, 161, 22},  {IdLabel9, 12, 204, 0, 0},          {IdP1Box, 144, 200, 161, 22},
+    {IdLabel10, 12, 232, 0, 0},    {IdP2Box, 144, 228, 161, 22},       {IdLabel11, 12, 260, 0, 0},
+    {IdP3Box, 144, 256, 161, 22},  {IdSendBtn, 12, 296, 293, 25},
+};
+
+constexpr ControlId Labels[] = {IdLabel2, IdLabel3, IdLabel6,  IdLabel1,
+                                IdLabel5, IdLabel9, IdLabel10, IdLabel11};
+constexpr ControlId TypedLists[] = {IdMIDIOutCombo, IdRCBox, IdMCBox, IdP1Box, IdP2Box, IdP3Box};
+
+bool isLabel(int id) {
+    for (ControlId label : Labels)
+        if (label == id)
+            return true;
+    return false;
+}
+
+bool isList(int id) {
+    return id == IdMIDIOutCombo || id == IdModeCBox || id == IdRCBox || id == IdMCBox ||
+           id == IdP1Box || id == IdP2Box || id == IdP3Box;
+}
+
+std::wstring windowText(HWND window) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+std::vector<std::string> entries(HWND box) {
+    const LRESULT count = SendMessageW(box, CB_GETCOUNT, 0, 0);
+    std::vector<std::string> list;
+    for (LRESULT i = 0; i < count; ++i) {
+        const LRESULT length = SendMessageW(box, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+        std::wstring text(static_cast<std::size_t>(length < 0 ? 0 : length) + 1, L'\0');
+        const LRESULT copied = SendMessageW(box, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                                            reinterpret_cast<LPARAM>(text.data()));
+        text.resize(copied < 0 ? 0 : static_cast<std::size_t>(copied));
+        list.push_back(Utf8(text));
+    }
+    return list;
+}
+
+void addEntries(HWND box, const std::vector<std::string>& list) {
+    for (const std::string& entry : list) {
+        const std::wstring text = Wide(entry);
+        SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+}
+
+int selection(HWND box) {
+    const LRESULT selected = SendMessageW(box, CB_GETCURSEL, 0, 0);
+    return selected == CB_ERR ? -1 : static_cast<int>(selected);
+}
+
+MouseButton mouseButton(UINT message) {
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        return MouseButton::Left;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+        return MouseButton::Right;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+        return MouseButton::Middle;
+    default:
+        return MouseButton::Other;
+    }
+}
+
+// Sets a drop-down list's closed height: the field's height is what the system lets change.
+void fitHeight(HWND box, int height) {
+    RECT place;
+    GetWindowRect(box, &place);
+    const LRESULT field = SendMessageW(box, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+    const int difference = height - (place.bottom - place.top);
+    if (field != CB_ERR && difference != 0)
+        SendMessageW(box, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field + difference);
+}
+
+// A memory drawing surface, released on every way out.
+struct MemoryDc {
+    HDC dc = CreateCompatibleDC(nullptr);
+    ~MemoryDc() { DeleteDC(dc); }
+    MemoryDc() = default;
+    MemoryDc(const MemoryDc&) = delete;
+    MemoryDc& operator=(const MemoryDc&) = delete;
+};
+
+} // namespace
+
+MainWindow::MainWindow(MidiSystem& midi, HINSTANCE instance, ApplicationWindow& application)
+    : application_(application) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = windowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+    windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                        GetSystemMetrics(SM_CXSMICON),
+                                                        GetSystemMetrics(SM_CYSMICON), 0));
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_INACTIVECAPTION + 1);
+    windowClass.lpszClassName = MainWindowClass;
+    if (!RegisterClassExW(&windowClass))
+        throw WindowError("The main window's class could not be registered");
+    application_.SetIcons(windowClass.hIcon, windowClass.hIconSm);
+
+    hwnd_ = CreateWindowExW(WindowExStyle, MainWindowClass, L"zerlan Settings utility", WindowStyle,
+                            CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, application_.Handle(), nullptr,
+                            instance, this);
+    if (!hwnd_)
+        throw WindowError("The main window could not be created");
+    dpi_ = GetDpiForWindow(hwnd_);
+    post_.emplace(hwnd_, PostedTaskMessage);
+    createControls(instance);
+    applyDpi();
+    application_.SetEvents({[this] { ShowWindow(hwnd_, SW_HIDE); }, [this] { Show(); },
+                            [this] {
+                                SendMessageW(hwnd_, WM_CLOSE, 0, 0);
+                            }});
+    unit_.emplace(midi, *this, [] { return LocateSettings(); });
+}
+
+MainWindow::~MainWindow() {
+    // Closes the port while the error box can still show.
+    unit_.reset();
+    application_.SetEvents({});
+    post_->Close();
+    DestroyWindow(hwnd_);
+}
+
+void MainWindow::createControls(HINSTANCE instance) {
+    constexpr DWORD list = WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_HASSTRINGS;
+    constexpr DWORD label = SS_LEFT | SS_NOPREFIX;
+    // The controls that take the focus are made in the tab order, which the dialog keys follow.
+    HWND ports =
+        createControl(IdMIDIOutCombo, WC_COMBOBOXW, L"", list | CBS_OWNERDRAWFIXED, instance);
+    portList_.emplace(ports);
+    HWND bar =
+        createControl(IdSRBar, TRACKBAR_CLASSW, L"", WS_TABSTOP | TBS_HORZ | TBS_BOTH, instance);
+    SendMessageW(bar, TBM_SETRANGEMIN, FALSE, 0);
+    SendMessageW(bar, TBM_SETRANGEMAX, FALSE, MaxScanrate);
+    SendMessageW(bar, TBM_SETLINESIZE, 0, 1);
+    SendMessageW(bar, TBM_SETPAGESIZE, 0, 1);
+    SendMessageW(bar, TBM_SETPOS, TRUE, 0);
+    addEntries(createControl(IdRCBox, WC_COMBOBOXW, L"", list, instance), CurveEntries());
+    addEntries(createControl(IdMCBox, WC_COMBOBOXW, L"", list, instance), ChannelEntries());
+    for (ControlId id : {IdP1Box, IdP2Box, IdP3Box})
+        addEntries(createControl(id, WC_COMBOBOXW, L"", list, instance), ControllerEntries());
+    HWND mode = createControl(
+        IdModeCBox, WC_COMBOBOXW, L"",
+        WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL | CBS_HASSTRINGS, instance);
+    addEntries(mode, ModeEntries());
+
+    createControl(IdLabel2, WC_STATICW, L"MIDI Output port:", label, instance);
+    createControl(IdLabel3, WC_STATICW, L"Mode: ", label, instance);
+    createControl(IdLabel6, WC_STATICW, L"Scanrate:", label, instance);
+    createControl(IdSRLabel, WC_STATICW, L"", SS_RIGHT | SS_NOPREFIX, instance);
+    createControl(IdLabel1, WC_STATICW, L"Velocity curve:", label, instance);
+    createControl(IdLabel5, WC_STATICW, L"MIDI channel:", label, instance);
+    createControl(IdLabel9, WC_STATICW, L"Pot1 MIDI controller:", label, instance);
+    createControl(IdLabel10, WC_STATICW, L"Pot2 MIDI controller:", label, instance);
+    createControl(IdLabel11, WC_STATICW, L"Pot3 MIDI controller:", label, instance);
+    // Never takes the focus: it is no tab stop, and its presses are handled before the button's
+    // own handling would focus it.
+    createControl(IdSendBtn, WC_BUTTONW, L"Send Configuration!", BS_PUSHBUTTON | BS_CENTER,
+                  instance);
+
+    // Starting values.
+    SendMessageW(control(IdMCBox), CB_SETCURSEL, 0, 0);
+    for (ControlId id : {IdP1Box, IdP2Box, IdP3Box})
+        SendMessageW(control(id), CB_SETCURSEL, 0, 0);
+    modeFromCode_ = true;
+    SetWindowTextW(mode, Wide(ModeEntries().front()).c_str());
+    modeFromCode_ = false;
+    SetTimingText("...");
+
+    for (ControlId id : TypedLists) {
+        typing_[id];
+        SetWindowSubclass(control(id), controlProc, static_cast<UINT_PTR>(id),
+                          reinterpret_cast<DWORD_PTR>(this));
+    }
+    for (ControlId id : {IdSRBar, IdSendBtn})
+        SetWindowSubclass(control(id), controlProc, static_cast<UINT_PTR>(id),
+                          reinterpret_cast<DWORD_PTR>(this));
+    // The mode list's field, an edit control inside the list.
+    if (HWND field = FindWindowExW(mode, nullptr, WC_EDITW, nullptr))
+        SetWindowSubclass(field, controlProc, ModeFieldId, reinterpret_cast<DWORD_PTR>(this));
+
+    tooltip_ =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                        WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, instance, nullptr);
+    if (tooltip_) {
+        addTooltip(tooltip_, IdMIDIOutCombo, L"Use only HARDWARE ports!");
+        addTooltip(tooltip_, IdSRBar,
+                   L"Drag slider to set Scanrate,  use arrow keys or buttons for fine adjustment");
+    }
+    focus_ = ports;
+}
+
+HWND MainWindow::createControl(ControlId id, const wchar_t* windowClass, const wchar_t* text,
+                               DWORD style, HINSTANCE instance) {
+    HWND created =
+        CreateWindowExW(0, windowClass, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, hwnd_,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+    if (!created)
+        throw WindowError("A control of the main window could not be created");
+    controls_[id] = created;
+    return created;
+}
+
+void MainWindow::addTooltip(HWND tooltip, ControlId id, const wchar_t* text) {
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = hwnd_;
+    tool.uId = reinterpret_cast<UINT_PTR>(control(id));
+    tool.lpszText = const_cast<wchar_t*>(text);
+    SendMessageW(tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+int MainWindow::scaled(int pixels) const {
+    return MulDiv(pixels, static_cast<int>(dpi_), USER_DEFAULT_SCREEN_DPI);
+}
+
+SIZE MainWindow::textSize(HFONT font, const std::wstring& text) const {
+    const MemoryDc surface;
+    const HGDIOBJ old = SelectObject(surface.dc, font);
+    SIZE size{};
+    GetTextExtentPoint32W(surface.dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(surface.dc, old);
+    return size;
+}
+
+SIZE MainWindow::frameSize() const {
+    RECT frame{0, 0, scaled(ClientWidth), scaled(ClientHeight)};
+    AdjustWindowRectExForDpi(&frame, WindowStyle, FALSE, WindowExStyle, dpi_);
+    return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+void MainWindow::applyDpi() {
+    windowFont_ = MakeFont(L"Tahoma", scaled(12), DEFAULT_CHARSET);
+    labelFont_ = MakeFont(L"MS Sans Serif", scaled(13), RUSSIAN_CHARSET);
+    const SIZE frame = frameSize();
+    SetWindowPos(hwnd_, nullptr, 0, 0, frame.cx, frame.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    for (const auto& [id, window] : controls_) {
+        const HFONT font = isLabel(id) ? labelFont_.get() : windowFont_.get();
+        SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
+    SendMessageW(control(IdMIDIOutCombo), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
+                 scaled(PortRowHeight));
+    SendMessageW(control(IdMIDIOutCombo), CB_SETITEMHEIGHT, 0, scaled(PortRowHeight));
+    for (const Place& place : Places) {
+        HWND window = control(place.id);
+        int width = scaled(place.width);
+        int height = scaled(place.height);
+        if (isLabel(place.id)) { // sized to its text
+            const SIZE text = textSize(labelFont_.get(), windowText(window));
+            width = text.cx;
+            height = text.cy;
+        }
+        int given = height;
+        if (isList(place.id)) {
+            // A drop-down list's height is that of its opened list: the field and 8 rows.
+            const LRESULT row = SendMessageW(window, CB_GETITEMHEIGHT, 0, 0);
+            given += VisibleRows * static_cast<int>(row == CB_ERR ? 0 : row) + 2;
+        }
+        SetWindowPos(window, nullptr, scaled(place.left), scaled(place.top), width, given,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        if (isList(place.id)) {
+            SendMessageW(window, CB_SETMINVISIBLE, VisibleRows, 0);
+            fitHeight(window, height);
+        }
+    }
+    SetTimingText(Utf8(windowText(control(IdSRLabel))));
+    InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+void MainWindow::Show() {
+    if (shown_) {
+        ShowWindow(hwnd_, SW_SHOW);
+        SetForegroundWindow(hwnd_);
+        return;
+    }
+    shown_ = true;
+    unit_->OnShow();
+    const SIZE frame = frameSize();
+    SetWindowPos(hwnd_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - frame.cx) / 2,
+                 (GetSystemMetrics(SM_CYSCREEN) - frame.cy) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(hwnd_, SW_SHOW);
+    SetForegroundWindow(hwnd_);
+}
+
+HWND MainWindow::fixedList(FixedList list) const {
+    switch (list) {
+    case FixedList::ModeCBox:
+        return control(IdModeCBox);
+    case FixedList::RCBox:
+        return control(IdRCBox);
+    case FixedList::MCBox:
+        return control(IdMCBox);
+    case FixedList::P1Box:
+        return control(IdP1Box);
+    case FixedList::P2Box:
+        return control(IdP2Box);
+    case FixedList::P3Box:
+        return control(IdP3Box);
+    }
+    return nullptr;
+}
+
+int MainWindow::Selection(FixedList list) const {
+    // The mode list's field may hold typed text that names no entry: only that entry counts.
+    if (list == FixedList::ModeCBox)
+        return modeSelected_;
+    return selection(fixedList(list));
+}
+
+void MainWindow::Select(FixedList list, int index) {
+    HWND box = fixedList(list);
+    const int entry = IndexOrNone(index, static_cast<int>(SendMessageW(box, CB_GETCOUNT, 0, 0)));
+    if (list == FixedList::ModeCBox)
+        modeFromCode_ = true;
+    SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(entry), 0); // -1 empties the field
+    if (list == FixedList::ModeCBox) {
+        modeFromCode_ = false;
+        modeSelected_ = entry;
+    }
+}
+
+int MainWindow::PortEntryTextWidth(int index) const {
+    // Measured in the list's own font, given at 96 dots per inch as the unit counts.
+    const SIZE size = textSize(windowFont_.get(), Wide(portList_->EntryText(index)));
+    return MulDiv(size.cx, USER_DEFAULT_SCREEN_DPI, static_cast<int>(dpi_));
+}
+
+void MainWindow::SetPortListDroppedWidth(int pixels) {
+    SendMessageW(control(IdMIDIOutCombo), CB_SETDROPPEDWIDTH, static_cast<WPARAM>(scaled(pixels)),
+                 0);
+}
+
+int MainWindow::SliderPosition() const {
+    return static_cast<int>(SendMessageW(control(IdSRBar), TBM_GETPOS, 0, 0));
+}
+
+void MainWindow::SetSliderPosition(int position) {
+    SendMessageW(control(IdSRBar), TBM_SETPOS, TRUE, position); // raises no notification
+}
+
+void MainWindow::SetTimingText(const std::string& text) {
+    // Right-aligned: the label keeps its right edge and grows to the left.
+    HWND label = control(IdSRLabel);
+    const std::wstring shown = Wide(text);
+    const SIZE size = textSize(windowFont_.get(), shown);
+    SetWindowTextW(label, shown.c_str());
+    SetWindowPos(label, nullptr, scaled(SRLabelRight) - size.cx, scaled(SRLabelTop), size.cx,
+                 size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(label, nullptr, TRUE);
+}
+
+void MainWindow::SetSendCaption(const std::string& text) {
+    SetWindowTextW(control(IdSendBtn), Wide(text).c_str());
+}
+
+void MainWindow::StartTimer() {
+    // With no timer left, Timer1 still counts as enabled, as the error says it is not running.
+    timerActive_ = true;
+    if (!SetTimer(hwnd_, Timer1Id, Timer1Interval, nullptr))
+        throw std::runtime_error("Not enough timers available");
+}
+
+void MainWindow::StopTimer() {
+    KillTimer(hwnd_, Timer1Id);
+    timerActive_ = false;
+}
+
+void MainWindow::ShowError(const std::string& message) {
+    ReleaseCapture();
+    for (const auto& [id, window] : controls_)
+        if (isList(id) && SendMessageW(window, CB_GETDROPPEDSTATE, 0, 0))
+            SendMessageW(window, CB_SHOWDROPDOWN, FALSE, 0);
+    // Before the window is shown and after it is hidden the taskbar entry carries the box, and
+    // the box comes to the front by itself; while the program waits minimised it stands alone.
+    UINT style = MB_OK | MB_ICONSTOP;
+    HWND owner = hwnd_;
+    if (!IsWindowVisible(hwnd_)) {
+        style |= MB_SETFOREGROUND;
+        owner = application_.Minimised() ? nullptr : application_.Handle();
+        if (!owner)
+            style |= MB_TASKMODAL;
+    }
+    MessageBoxW(owner, Wide(ErrorBoxText(message)).c_str(), Wide(ApplicationTitle()).c_str(),
+                style);
+}
+
+void MainWindow::Beep() {
+    MessageBeep(0);
+}
+
+void MainWindow::Pause(int milliseconds) {
+    Sleep(static_cast<DWORD>(milliseconds));
+}
+
+LRESULT CALLBACK MainWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* self =
+            static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        self->hwnd_ = hwnd;
+    }
+    auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!self || !self->unit_ || message == WM_NCDESTROY) {
+        if (message == WM_NCDESTROY)
+            SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        // Before the unit is made, only what the controls' making needs.
+        if (self && message == WM_MEASUREITEM) {
+            reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight =
+                static_cast<UINT>(self->scaled(PortRowHeight));
+            return TRUE;
+        }
+        if (self && message == WM_COMMAND)
+            return 0;
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    // Nothing may leave a window procedure through the system's code.
+    try {
+        return self->handle(message, wParam, lParam);
+    } catch (const std::exception& e) {
+        self->ShowError(e.what());
+    } catch (...) {
+        self->ShowError("Unexpected failure");
+    }
+    return 0;
+}
+
+LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+        command(LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    case WM_MEASUREITEM:
+        reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight =
+            static_cast<UINT>(scaled(PortRowHeight));
+        return TRUE;
+    case WM_DRAWITEM: {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (item->CtlID != IdMIDIOutCombo)
+            break;
+        PortCombo::DrawEntry(*item, scaled(PortTextIndent));
+        return TRUE;
+    }
+    case WM_CTLCOLORSTATIC: {
+        // The labels and the slider stand on the window's background.
+        const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
+        if (!isLabel(id) && id != IdSRLabel && id != IdSRBar)
+            break;
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, GetSysColor(COLOR_INACTIVECAPTION));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_INACTIVECAPTION));
+    }
+    case WM_HSCROLL:
+        if (reinterpret_cast<HWND>(lParam) == control(IdSRBar))
+            unit_->OnSRBarChange();
+        return 0;
+    case WM_TIMER:
+        if (wParam == Timer1Id)
+            unit_->OnTimer1();
+        return 0;
+    case PostedTaskMessage:
+        WindowThreadPost::Run(lParam);
+        return 0;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus && IsChild(hwnd_, focus))
+                focus_ = focus;
+        } else if (!HIWORD(wParam)) {
+            SetFocus(focus_ && IsWindow(focus_) ? focus_ : control(IdMIDIOutCombo));
+        }
+        return 0;
+    case WM_SYSCOMMAND:
+        // The program minimises as a whole, into its taskbar entry.
+        if ((wParam & 0xFFF0) == SC_MINIMIZE) {
+            application_.Minimise();
+            return 0;
+        }
+        break;
+    case WM_CLOSE:
+        close();
+        return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_ENDSESSION:
+        if (wParam)
+            endSession();
+        return 0;
+    case WM_SETTINGCHANGE:
+        RefreshDecimalSymbol();
+        break;
+    case WM_DPICHANGED: {
+        dpi_ = HIWORD(wParam);
+        applyDpi();
+        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+        const SIZE frame = frameSize();
+        SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, frame.cx, frame.cy,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
+    default:
+        break;
+    }
+    return DefWindowProcW(hwnd_, message, wParam, lParam);
+}
+
+void MainWindow::command(int id, int code) {
+    if (!isList(id) || (id == IdModeCBox && modeFromCode_))
+        return;
+    HWND box = control(id);
+    switch (code) {
+    case CBN_DROPDOWN:
+        opened_[id] = {true, selection(box), windowText(box)};
+        if (id == IdMIDIOutCombo)
+            unit_->OnPortListDropDown();
+        break;
+    case CBN_SELCHANGE:
+        opened_[id].selection = selection(box);
+        if (id == IdMIDIOutCombo)
+            unit_->OnPortListChange();
+        else if (id == IdModeCBox)
+            modeSelected_ = selection(box);
+        break;
+    case CBN_CLOSEUP:
+        opened_[id].open = false;
+        break;
+    case CBN_SELENDCANCEL:
+        // The open list was closed without a pick: the entry the pointer last rested on is not
+        // chosen (wine leaves it selected without telling). The same comes when a closed list
+        // loses the focus, which changes nothing.
+        if (opened_[id].open && selection(box) != opened_[id].selection) {
+            if (id == IdModeCBox)
+                modeFromCode_ = true;
+            SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(opened_[id].selection), 0);
+            if (id == IdModeCBox) {
+                SetWindowTextW(box, opened_[id].text.c_str());
+                modeFromCode_ = false;
+            }
+        }
+        break;
+    case CBN_SELENDOK:
+        if (id == IdMIDIOutCombo)
+            unit_->OnPortListPick(portList_->SelectedEntry());
+        break;
+    case CBN_EDITCHANGE:
+        if (id == IdModeCBox)
+            modeFieldEdited();
+        break;
+    default:
+        break;
+    }
+}
+
+// A character typed into the mode list's field: it completes the field to the first entry that
+// its text begins, the added rest marked. (Deletions complete nothing.)
+void MainWindow::modeCharacterTyped() {
+    HWND box = control(IdModeCBox);
+    const std::wstring text = windowText(box);
+    const DWORD marked = static_cast<DWORD>(SendMessageW(box, CB_GETEDITSEL, 0, 0));
+    const bool caretAtEnd = LOWORD(marked) == HIWORD(marked) && HIWORD(marked) == text.size();
+    const std::vector<std::string> modes = entries(box);
+    const int entry = CompletionEntry(modes, Utf8(text), true, caretAtEnd);
+    if (entry >= 0) {
+        modeFromCode_ = true;
+        SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(entry), 0);
+        SendMessageW(box, CB_SETEDITSEL, 0, MAKELPARAM(text.size(), -1));
+        modeFromCode_ = false;
+    }
+    modeFieldEdited();
+}
+
+// The field's text decides the value: the entry it spells, or none.
+void MainWindow::modeFieldEdited() {
+    HWND box = control(IdModeCBox);
+    modeSelected_ = EntryOfText(entries(box), Utf8(windowText(box)));
+}
+
+bool MainWindow::typeAhead(HWND box, int id, wchar_t character, LONG time) {
+    // A character of the typed beginning; surrogate halves and control characters are none.
+    if (character < L' ' || (character >= 0xD800 && character <= 0xDFFF) || character == 0x7F)
+        return false;
+    const int before = selection(box);
+    const int found = typing_[id].Type(Utf8(std::wstring_view(&character, 1)),
+                                       static_cast<std::uint32_t>(time), entries(box), before);
+    if (found >= 0 && found != before) {
+        SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(found), 0);
+        if (id == IdMIDIOutCombo)
+            unit_->OnPortListChange(); // a change by the user switches the port
+    }
+    return true;
+}
+
+void MainWindow::sendButtonPressed(HWND button, UINT message, LPARAM lParam) {
+    // Shown pressed while the button is held; the send goes out as it goes down.
+    SendMessageW(button, BM_SETSTATE, TRUE, 0);
+    SetCapture(button);
+    const POINTS at = MAKEPOINTS(lParam);
+    unit_->OnSendBtnMouseDown(mouseButton(message), at.x, at.y);
+    // The error box took the capture, and with it the release.
+    if (GetCapture() != button)
+        SendMessageW(button, BM_SETSTATE, FALSE, 0);
+}
+
+void MainWindow::wheelOnSlider(HWND bar, int delta) {
+    // Each notch moves the slider by one position; turned towards the user, towards 16383, as
+    // Down does.
+    sliderWheel_ += delta;
+    while (sliderWheel_ <= -WHEEL_DELTA || sliderWheel_ >= WHEEL_DELTA) {
+        const bool down = sliderWheel_ < 0;
+        sliderWheel_ += down ? WHEEL_DELTA : -WHEEL_DELTA;
+        const int position = SliderPosition() + (down ? 1 : -1);
+        if (position < 0 || position > MaxScanrate)
+            continue;
+        SetSliderPosition(position);
+        SendMessageW(hwnd_, WM_HSCROLL, MAKEWPARAM(down ? TB_LINEDOWN : TB_LINEUP, 0),
+                     reinterpret_cast<LPARAM>(bar));
+    }
+}
+
+std::optional<LRESULT> MainWindow::controlMessage(HWND window, int id, UINT message, WPARAM wParam,
+                                                  LPARAM lParam) {
+    if (id == IdSendBtn) {
+        switch (message) {
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK: // a double click is two presses
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONDBLCLK:
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONDBLCLK:
+        case WM_XBUTTONDOWN:
+        case WM_XBUTTONDBLCLK:
+            sendButtonPressed(window, message, lParam);
+            return message == WM_XBUTTONDOWN || message == WM_XBUTTONDBLCLK ? TRUE : 0;
+        case WM_LBUTTONUP:
+        case WM_RBUTTONUP:
+        case WM_MBUTTONUP:
+        case WM_XBUTTONUP:
+            if (GetCapture() == window)
+                ReleaseCapture();
+            SendMessageW(window, BM_SETSTATE, FALSE, 0);
+            return message == WM_XBUTTONUP ? TRUE : 0;
+        case WM_CAPTURECHANGED:
+            SendMessageW(window, BM_SETSTATE, FALSE, 0);
+            return 0;
+        default:
+            return std::nullopt;
+        }
+    }
+    if (id == IdSRBar) {
+        if (message == WM_MOUSEWHEEL) {
+            wheelOnSlider(window, GET_WHEEL_DELTA_WPARAM(wParam));
+            return 0;
+        }
+        return std::nullopt;
+    }
+    if (id == ModeFieldId) {
+        if (message != WM_CHAR || wParam < L' ' || wParam == 0x7F)
+            return std::nullopt;
+        const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+        modeCharacterTyped();
+        return result;
+    }
+    // The lists whose field cannot be typed into.
+    // Alt with a key other than the arrows is the window's (Alt+F4 closes it, Alt+Space opens its
+    // menu): wine's drop-down list would keep them all.
+    if (message == WM_SYSKEYDOWN && wParam != VK_UP && wParam != VK_DOWN)
+        return DefWindowProcW(window, message, wParam, lParam);
+    if (message == WM_CHAR && typeAhead(window, id, static_cast<wchar_t>(wParam), GetMessageTime()))
+        return 0;
+    if (message == WM_KILLFOCUS)
+        typing_[id].Reset();
+    return std::nullopt;
+}
+
+LRESULT CALLBACK MainWindow::controlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
+                                         UINT_PTR id, DWORD_PTR self) {
+    if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(control, controlProc, id);
+        return DefSubclassProc(control, message, wParam, lParam);
+    }
+    auto* window = reinterpret_cast<MainWindow*>(self);
+    if (window->unit_) {
+        try {
+            if (const std::optional<LRESULT> handled =
+                    window->controlMessage(control, static_cast<int>(id), message, wParam, lParam))
+                return *handled;
+        } catch (const std::exception& e) {
+            window->ShowError(e.what());
+            return 0;
+        } catch (...) {
+            window->ShowError("Unexpected failure");
+            return 0;
+        }
+    }
+    return DefSubclassProc(control, message, wParam, lParam);
+}
+
+void MainWindow::close() {
+    if (!unit_->OnCloseQuery(true))
+        return; // the settings file could not be written: the window stays
+    ShowWindow(hwnd_, SW_HIDE);
+    PostQuitMessage(0);
+}
+
+void MainWindow::endSession() {
+    // The session ends: no close step, but the port is closed before the system ends the program.
+    unit_->EndSession();
+    ShowWindow(hwnd_, SW_HIDE);
+    unit_.reset();
+    PostQuitMessage(0);
+}
