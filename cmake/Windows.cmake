@@ -18,7 +18,7 @@ add_subdirectory(src/settings)
 add_subdirectory(src/window)
 add_subdirectory(src/cli)
 add_subdirectory(src/win32)
-# The installer's and the zip's files, after every program.
+# The installer and the zip of both programs.
 add_subdirectory(data/windows)
 
 include(CTest)
