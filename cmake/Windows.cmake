@@ -16,9 +16,10 @@ add_subdirectory(src/platform)
 add_subdirectory(src/midi)
 add_subdirectory(src/settings)
 add_subdirectory(src/window)
-# The command line's core only: its program still stands on Qt.
 add_subdirectory(src/cli)
 add_subdirectory(src/win32)
+# The installer and the zip of both programs.
+add_subdirectory(data/windows)
 
 include(CTest)
 if(BUILD_TESTING)

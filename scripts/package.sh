@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Debian package (prefix /usr) with CPack and prints its path as the last line.
 # Usage: bash scripts/package.sh [BUILD_DIR]   (default build/)
+#        bash scripts/package.sh windows       the Windows installer and zip instead
+#                                              (scripts/package-windows.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+[ "${1:-}" = windows ] && exec bash scripts/package-windows.sh
 build=${1:-build}
 
 bash scripts/deps.sh >&2

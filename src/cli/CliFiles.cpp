@@ -4,6 +4,7 @@
 #include "cli/FileError.h"
 #include "platform/DirectWrite.h"
 #include "platform/FileIdentity.h"
+#include "platform/PathText.h"
 #include "platform/ReadableFile.h"
 #include "settings/SettingsLocation.h"
 
@@ -41,7 +42,7 @@ bool sameFolder(const fs::path& a, const fs::path& b) {
 // True when the lookup would find `path` in one of `folders`: the settings file's name in any
 // letter case, in one of them by any path.
 bool foundAsSettings(const fs::path& path, const std::vector<fs::path>& folders) {
-    if (!IsSettingsFileName(path.filename().string()))
+    if (!IsSettingsFileName(path.filename()))
         return false;
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     return std::any_of(folders.begin(), folders.end(),
@@ -51,7 +52,7 @@ bool foundAsSettings(const fs::path& path, const std::vector<fs::path>& folders)
 } // namespace
 
 void CheckSettingsFile(const fs::path& path, bool named) {
-    const std::string name = "the settings file " + path.string();
+    const std::string name = "the settings file " + PathText(path);
     const ReadableCheck check = CheckReadableFile(path);
     switch (check.state) {
     case ReadableCheck::State::Readable:
@@ -79,15 +80,15 @@ void WriteExport(const fs::path& target, const std::vector<fs::path>& settings,
                  const std::vector<fs::path>& settingsFolders, const std::string& bytes) {
     for (const fs::path& file : settings)
         if (SameFile(target, file))
-            throw UsageError("will not write " + target.string() + ": it is the settings file " +
-                             file.string() + ", which dodoraz never writes");
+            throw UsageError("will not write " + PathText(target) + ": it is the settings file " +
+                             PathText(file) + ", which dodoraz never writes");
     // A new file under a name the lookup takes, in any letter case, would be read as the
     // settings file from then on: by its own name and by the one its links lead to.
     if (foundAsSettings(target, settingsFolders) ||
         foundAsSettings(resolved(target), settingsFolders))
-        throw UsageError("will not write " + target.string() +
+        throw UsageError("will not write " + PathText(target) +
                          ": the window would take it for its settings file, which dodoraz "
                          "never writes");
     if (const std::error_code error = WriteDirectly(target, bytes))
-        throw FileError("cannot write " + target.string() + ": " + error.message());
+        throw FileError("cannot write " + PathText(target) + ": " + error.message());
 }

@@ -43,6 +43,12 @@ int number(const std::string& option, const std::string& text, Range range) {
     return value;
 }
 
+// A path from the command line's UTF-8 text, whole on every system (never through a narrow code
+// page).
+std::filesystem::path pathOf(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
 const std::map<std::string, CliRequest::Command> Commands{
     {"ports", CliRequest::Command::Ports},
     {"show", CliRequest::Command::Show},
@@ -90,7 +96,7 @@ CliRequest ParseCli(const std::vector<std::string>& args) {
             return request;
         }
         if (option == "--settings") {
-            request.settings = value();
+            request.settings = pathOf(value());
             continue;
         }
         if (option == "--port-name") {
@@ -121,7 +127,7 @@ CliRequest ParseCli(const std::vector<std::string>& args) {
     if (request.command == CliRequest::Command::Export) {
         if (positional.size() != 1)
             throw UsageError("export takes one file name, for example: dodoraz export device.syx");
-        request.exportFile = positional[0];
+        request.exportFile = pathOf(positional[0]);
     } else if (!positional.empty()) {
         throw UsageError("unexpected argument \"" + positional[0] + "\"");
     }
@@ -142,10 +148,46 @@ TDeviceSettings ApplyOverrides(TDeviceSettings s, const CliRequest& r) {
     return s;
 }
 
+namespace {
+
+// What the help tells differently on each system: where the user's copy of the settings lives,
+// what entry 0 of the port list is, and what a port's name may leave out.
+struct SystemTexts {
+    const char* userCopy;
+    const char* noSuchPort;
+    const char* entryZero;
+    const char* portName;
+    const char* entryZeroForSend;
+};
+
+#ifdef _WIN32
+constexpr SystemTexts System{
+    "or the user's copy in %APPDATA%\\zavezudoz when that folder is not the user's), or:\n",
+    "file, 3 no such port, 4 file not written.\n",
+    "Entry 0 is the MIDI mapper, the system's default MIDI output.\n",
+    "  --port-name TEXT    a port's exact name, or a unique part of one (any case)\n",
+    "Entry 0 is the MIDI mapper, the system's default MIDI output.\n",
+};
+#else
+constexpr SystemTexts System{
+    "or the user's copy in ~/.config/zavezudoz when that folder is not the user's), or:\n",
+    "file, 3 no such port (or nothing connected to the virtual output), 4 file not\n"
+    "written.\n",
+    "Entry 0 is dodoraz's own virtual output, which a patchbay connects to the device.\n",
+    "  --port-name TEXT    a port's exact name (the ALSA sequencer's trailing numbers\n"
+    "                      may be left out), or a unique part of one (any case)\n",
+    "Entry 0, dodoraz's own virtual output, is refused while nothing is connected to\n"
+    "it; with --wait-for-port, dodoraz waits for a connection instead.\n",
+};
+#endif
+
+} // namespace
+
 std::string HelpText(const std::string& topic) {
     const std::string values =
-        "Values come from the settings file the window uses (zavezudoz.INI beside this program,\n"
-        "or the user's copy in ~/.config/zavezudoz when that folder is not the user's), or:\n"
+        std::string("Values come from the settings file the window uses (zavezudoz.INI beside "
+                    "this program,\n") +
+        System.userCopy +
         "  --settings FILE     another settings file (never written)\n"
         "  --mode 0-2          scan matrix mode (0 changeover key contacts, 1 parallel key\n"
         "                      contacts, 2 changeover stop contacts)\n"
@@ -156,26 +198,28 @@ std::string HelpText(const std::string& topic) {
         "                      MIDI controller numbers of the three pots\n"
         "Numbers are plain decimal digits: no sign, so neither -0 nor +5.\n";
     if (topic.empty())
-        return "dodoraz - sends the zerlan device its configuration, without a window.\n\n"
-               "Usage: dodoraz COMMAND [OPTIONS]\n\n"
-               "Commands:\n"
-               "  ports               list the MIDI output ports, numbered as in the window\n"
-               "  show                print the configuration message and the scan timing\n"
-               "  send                send the configuration message to a port\n"
-               "  export FILE.syx     write the configuration message as a .syx file\n\n"
-               "dodoraz COMMAND --help tells more, dodoraz --version the version. Numbers are\n"
-               "plain decimal digits (no sign).\n"
-               "Exit status: 0 done, 1 MIDI failure, 2 wrong command line or unreadable settings\n"
-               "file, 3 no such port (or nothing connected to the virtual output), 4 file not\n"
-               "written.\n\n"
-               "Examples:\n  dodoraz ports\n  dodoraz send --port-name zerlan --wait-for-port 30\n"
+        return std::string(
+                   "dodoraz - sends the zerlan device its configuration, without a window.\n\n"
+                   "Usage: dodoraz COMMAND [OPTIONS]\n\n"
+                   "Commands:\n"
+                   "  ports               list the MIDI output ports, numbered as in the window\n"
+                   "  show                print the configuration message and the scan timing\n"
+                   "  send                send the configuration message to a port\n"
+                   "  export FILE.syx     write the configuration message as a .syx file\n\n"
+                   "dodoraz COMMAND --help tells more, dodoraz --version the version. Numbers "
+                   "are\n"
+                   "plain decimal digits (no sign).\n"
+                   "Exit status: 0 done, 1 MIDI failure, 2 wrong command line or unreadable "
+                   "settings\n") +
+               System.noSuchPort +
+               "\nExamples:\n  dodoraz ports\n  dodoraz send --port-name zerlan --wait-for-port "
+               "30\n"
                "  dodoraz export device.syx\n";
     if (topic == "ports")
-        return "Usage: dodoraz ports\n\n"
-               "Lists the MIDI output ports as the window numbers them: index, a tab, the name.\n"
-               "Entry 0 is dodoraz's own virtual output, which a patchbay connects to the "
-               "device.\n\n"
-               "Example:\n  dodoraz ports\n";
+        return std::string("Usage: dodoraz ports\n\n"
+                           "Lists the MIDI output ports as the window numbers them: index, a tab, "
+                           "the name.\n") +
+               System.entryZero + "\nExample:\n  dodoraz ports\n";
     if (topic == "show")
         return "Usage: dodoraz show [OPTIONS]\n\n"
                "Prints the 17-byte configuration message in hexadecimal and the scan timing.\n\n" +
@@ -187,15 +231,13 @@ std::string HelpText(const std::string& topic) {
                "it.\n\n" +
                values +
                "\nThe port is the one stored by the window (MIDIOutIDX), or:\n"
-               "  --port INDEX        an entry of `dodoraz ports`\n"
-               "  --port-name TEXT    a port's exact name (the ALSA sequencer's trailing numbers\n"
-               "                      may be left out), or a unique part of one (any case)\n"
+               "  --port INDEX        an entry of `dodoraz ports`\n" +
+               System.portName +
                "  --wait-for-port SECONDS\n"
                "                      wait up to SECONDS for the MIDI service and the port to\n"
                "                      appear, then half a second more for it to settle (for\n"
-               "                      boot scripts)\n"
-               "Entry 0, dodoraz's own virtual output, is refused while nothing is connected to\n"
-               "it; with --wait-for-port, dodoraz waits for a connection instead.\n"
+               "                      boot scripts)\n" +
+               System.entryZeroForSend +
                "\nExamples:\n  dodoraz send\n  dodoraz send --port-name \"USB MIDI\" --channel 2\n"
                "  dodoraz send --port-name zerlan --wait-for-port 30\n";
     if (topic == "export")

@@ -1,212 +1,35 @@
-// dodoraz: the configuration utility without a window, for scripts and headless instruments.
-#include "cli/CliFiles.h"
-#include "cli/CliRequest.h"
-#include "cli/FileError.h"
-#include "cli/PortChoice.h"
-#include "cli/TrackedMidiSystem.h"
-#include "config/ConfigMessage.h"
+// dodoraz: the configuration utility without a window, for scripts and headless instruments. On
+// Linux the MIDI service is RtMidi's, and its completions reach the commands through the
+// toolkit's event queue.
+#include "cli/CliCommands.h"
 #include "config/ScanTiming.h"
-#include "midi/EmidioutputError.h"
-#include "midi/MidiOutput.h"
-#include "midi/PortOperations.h"
 #include "midi/rtmidi/RtMidiSystem.h"
 #include "qtsupport/PostToThread.h"
 #include "qtsupport/RegionalSettings.h"
-#include "settings/SettingsFile.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QThread>
 #include <cstdio>
 #include <iostream>
-
-namespace {
-
-// Exit status, as the help text and the README give them.
-enum Exit { Done = 0, MidiFailure = 1, WrongUsage = 2, NoSuchPort = 3, FileNotWritten = 4 };
-
-// The file the values come from: the one given, else the one the window reads. Either must be a
-// regular file that can be read; a missing default file means the defaults.
-SettingsLocation locationFor(const CliRequest& request) {
-    const SettingsLocation location =
-        request.settings ? SettingsLocation(*request.settings) : LocateSettings();
-    CheckSettingsFile(location.read, request.settings.has_value());
-    return location;
-}
-
-// What the window would take from the file, with the command line's values in their place.
-TDeviceSettings settingsFrom(const SettingsLocation& location, const CliRequest& request) {
-    return ApplyOverrides(ControlValues(ReadSettings(location)), request);
-}
-
-TDeviceSettings settingsFor(const CliRequest& request) {
-    return settingsFrom(locationFor(request), request);
-}
-
-std::string hex(const ConfigMessage& message) {
-    std::string text;
-    for (std::uint8_t byte : message) {
-        char two[4];
-        std::snprintf(two, sizeof two, "%02X", byte);
-        text += (text.empty() ? "" : " ") + std::string(two);
-    }
-    return text;
-}
-
-// One line on stderr. Through stdio, not std::cerr: the MIDI layer takes std::cerr for itself
-// while it connects (the MIDI library's only way of telling that no JACK server answered), and a
-// connection may still be under way when the command gives up on the service.
-void complain(const char* text) {
-    std::fprintf(stderr, "dodoraz: %s\n", text);
-}
-
-// The port list as the window numbers it, read afresh.
-PortEntries listPorts(MidiSystem& system) {
-    TMidiOutput output(system, PostToThread(QCoreApplication::instance()));
-    PortEntries entries;
-    ListPorts(output, entries);
-    return entries;
-}
-
-int ports() {
-    RtMidiSystem system("dodoraz-cli");
-    std::cout << listPorts(system).table();
-    return Done;
-}
-
-int show(const CliRequest& request) {
-    const std::filesystem::path file = locationFor(request).read;
-    const TDeviceSettings settings = settingsFrom(file, request);
-    std::cout << hex(BuildConfigMessage(settings)) << '\n'
-              << ScanTimingText(settings.Scanrate) << '\n'
-              << "settings file: " << file.string()
-              << (std::filesystem::exists(file) ? "" : " (not there: defaults)") << '\n';
-    return Done;
-}
-
-int exportSyx(const CliRequest& request) {
-    const ConfigMessage message = BuildConfigMessage(settingsFor(request));
-    // Neither the file read now nor the window's own files, whichever path names them.
-    const SettingsLocation window = LocateSettings();
-    std::vector<std::filesystem::path> settingsFiles{window.read, window.write};
-    if (request.settings)
-        settingsFiles.push_back(*request.settings);
-    WriteExport(request.exportFile, settingsFiles, SettingsFolders(),
-                std::string(message.begin(), message.end()));
-    return Done;
-}
-
-// True once a port of another program is connected to the open port; false at the deadline.
-bool connectedBefore(TrackedMidiSystem& system, const QDeadlineTimer& deadline) {
-    for (;;) {
-        int count = 0;
-        const MidiStatus status = system.connectionCount(system.openHandle(), count);
-        if (!status.isOk())
-            throw EmidioutputError(status.text().value_or("the MIDI service failed"));
-        if (count > 0)
-            return true;
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(20);
-    }
-}
-
-int send(const CliRequest& request) {
-    const TDeviceSettings settings = settingsFor(request);
-    RtMidiSystem service("dodoraz-cli");
-    TrackedMidiSystem system(service);
-
-    // The service and the port: by name, by index, or the window's stored entry; both waited
-    // for when asked (a boot script may start before the MIDI service does).
-    const bool waiting = request.waitSeconds.has_value();
-    const QDeadlineTimer deadline(std::chrono::seconds(request.waitSeconds.value_or(0)));
-    int entry = -1;
-    for (bool waited = false;; waited = true) {
-        try {
-            const PortEntries entries = listPorts(system);
-            entry = request.portName ? entries.find(*request.portName)
-                                     : entries.check(settings.PortIndex);
-            // A port that has just appeared may belong to a program or device still starting.
-            if (waited)
-                QThread::msleep(500);
-            break;
-        } catch (const PortNotFound&) {
-            if (deadline.hasExpired())
-                throw;
-        } catch (const EmidioutputError&) {
-            if (!waiting || deadline.hasExpired())
-                throw; // no MIDI service
-        }
-        QThread::msleep(250);
-    }
-
-    TMidiOutput output(system, PostToThread(QCoreApplication::instance()));
-    SwitchPort(output, entry);
-    if (!output.IsOpen())
-        throw EmidioutputError("the MIDI port " + output.ProductName() + " cannot be opened");
-    if (entry == 0) {
-        // Our own virtual output: what is sent there reaches only the ports connected to it.
-        if (!connectedBefore(system, waiting ? deadline : QDeadlineTimer(0)))
-            throw PortNotFound(std::string("nothing is connected to entry 0, dodoraz's own "
-                                           "virtual output") +
-                               (waiting ? " (waited in vain)" : "") +
-                               "; choose the device's port with --port or --port-name, or "
-                               "connect the virtual output and give --wait-for-port SECONDS");
-    } else if (!connectedBefore(system, QDeadlineTimer(5000))) {
-        // A device port is connected as it opens, but the service may put the connection into
-        // effect some cycles later (JACK, on a busy machine): bytes sent before that are lost.
-        throw EmidioutputError("the MIDI service did not connect to " + output.ProductName() +
-                               " within 5 seconds");
-    }
-    const ConfigMessage message = BuildConfigMessage(settings);
-    output.SendLong(message.data(), static_cast<std::uint16_t>(message.size()));
-    // Done once the service has taken the bytes and the buffer is back.
-    const QDeadlineTimer taken(5000);
-    while (output.PendingBuffers() != 0 && !taken.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (output.PendingBuffers() != 0)
-        throw EmidioutputError("the MIDI service did not take the message");
-    ClosePort(output);
-    return Done;
-}
-
-} // namespace
 
 int main(int argc, char* argv[]) {
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     QCoreApplication app(argc, argv);
     RefreshDecimalSymbol();
-    try {
-        const CliRequest request = ParseCli(std::vector<std::string>(argv + 1, argv + argc));
-        switch (request.command) {
-        case CliRequest::Command::Help:
-            std::cout << HelpText(request.helpTopic);
-            return Done;
-        case CliRequest::Command::Version:
-            std::cout << "dodoraz " DODORAZ_VERSION "\n"
-                         "Copyright 2026 The dodoraz developers; MIT License.\n";
-            return Done;
-        case CliRequest::Command::Ports:
-            return ports();
-        case CliRequest::Command::Show:
-            return show(request);
-        case CliRequest::Command::Send:
-            return send(request);
-        case CliRequest::Command::Export:
-            return exportSyx(request);
-        }
-    } catch (const UsageError& e) {
-        complain(e.what());
-        return WrongUsage;
-    } catch (const PortNotFound& e) {
-        complain(e.what());
-        return NoSuchPort;
-    } catch (const FileError& e) {
-        complain(e.what());
-        return FileNotWritten;
-    } catch (const std::exception& e) {
-        complain(e.what());
-        return MidiFailure;
-    }
-    return MidiFailure;
+    const CliHost host{
+        .midiSystem = [] { return std::make_unique<RtMidiSystem>("dodoraz-cli"); },
+        .post = PostToThread(QCoreApplication::instance()),
+        .runPosted =
+            [](std::chrono::milliseconds limit) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents,
+                                                static_cast<int>(limit.count()));
+            },
+        .decimalSymbol = DecimalSymbol(),
+        .connectedPorts = true,
+        .out = [](std::string_view text) { std::cout.write(text.data(), std::ssize(text)); },
+        // Through stdio, not std::cerr: the MIDI layer takes std::cerr for itself while it
+        // connects (the MIDI library's only way of telling that no JACK server answered), and a
+        // connection may still be under way when the command gives up on the service.
+        .err = [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); },
+    };
+    return RunCli(std::vector<std::string>(argv + 1, argv + argc), host);
 }

@@ -5,6 +5,7 @@
 #include "qtsupport/PostToThread.h"
 #include "support/JackServer.h"
 #include "support/MessageBytes.h"
+#include "support/StoredSettings.h"
 #include "support/VectorPortList.h"
 
 #include <QDir>
@@ -23,11 +24,8 @@ struct Run {
     QString err;
 };
 
-const QByteArray Stored =
-    "[MIDI I/O]\nMIDIOutIDX=1\n[Settings]\nScanmatrix Type=2\nScanrate=11103\n"
-    "Response Curve=5\nMIDI Channel=3\nPot1 Controller=20\nPot2 Controller=21\n"
-    "Pot3 Controller=22\n";
-const TDeviceSettings StoredValues{1, 2, 11103, 5, 3, 20, 21, 22};
+const QByteArray Stored = StoredSettingsText;
+const TDeviceSettings StoredValues = StoredSettingsValues;
 
 } // namespace
 
@@ -146,11 +144,7 @@ private slots:
     void showPrintsMessageAndTiming() {
         const Run r = run({"show"});
         QCOMPARE(r.exitCode, 0);
-        QCOMPARE(
-            r.out,
-            QString("F0 00 21 7F 12 00 02 29 20 05 03 00 14 15 16 00 F7\n2560.00 uS / 390.63 Hz\n"
-                    "settings file: " +
-                    ini + "\n"));
+        QCOMPARE(r.out, QString(ShownForStored) + "settings file: " + ini + "\n");
     }
 
     void sendWithStoredSettings() { sendArrives({}, "receiverA", bytesOf(StoredValues)); }

@@ -1,0 +1,29 @@
+// dodoraz.exe: the configuration utility without a window, for scripts and headless instruments.
+// On Windows the MIDI service is WinMM, whose completions reach the commands through a queue of
+// the main thread's own; arguments come in UTF-16 and leave as UTF-8.
+#include "cli/CliCommands.h"
+#include "cli/PostedTasks.h"
+#include "cli/win32/StandardStream.h"
+#include "cli/win32/UserDecimalSymbol.h"
+#include "cli/win32/WideText.h"
+#include "midi/winmm/WinMmSystem.h"
+
+int wmain(int argc, wchar_t* argv[]) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.push_back(Utf8Of(argv[i]));
+    PostedTasks tasks;
+    const StandardStream out(StandardStream::Which::Output);
+    const StandardStream err(StandardStream::Which::Error);
+    const CliHost host{
+        .midiSystem = [] { return std::make_unique<WinMmSystem>(); },
+        .post = tasks.poster(),
+        .runPosted = [&tasks](std::chrono::milliseconds limit) { tasks.runFor(limit); },
+        .decimalSymbol = UserDecimalSymbol(),
+        // An open WinMM port is the device itself; entry 0 is the MIDI mapper.
+        .connectedPorts = false,
+        .out = [&out](std::string_view text) { out.write(text); },
+        .err = [&err](std::string_view text) { err.write(text); },
+    };
+    return RunCli(args, host);
+}
