@@ -206,6 +206,11 @@ MainWindow::MainWindow(MidiSystem& midi, HINSTANCE instance, ApplicationWindow& 
                                 SendMessageW(hwnd_, WM_CLOSE, 0, 0);
                             }});
     unit_.emplace(midi, *this, [] { return LocateSettings(); });
+    // A close or the session's end that came while FormCreate's error box was open.
+    if (sessionEndPending_)
+        endSession();
+    else if (closePending_)
+        close();
 }
 
 MainWindow::~MainWindow() {
@@ -373,6 +378,8 @@ void MainWindow::placeList(HWND box, const MainForm::Place& place) const {
 }
 
 void MainWindow::Show() {
+    if (ended_)
+        return; // closed, or the session ended, before it was ever shown
     if (shown_) {
         ShowWindow(hwnd_, SW_SHOW);
         SetForegroundWindow(hwnd_);
@@ -788,15 +795,25 @@ LRESULT CALLBACK MainWindow::controlProc(HWND control, UINT message, WPARAM wPar
 }
 
 void MainWindow::close() {
+    if (!unit_) { // still being made (an error box of FormCreate is open), or the session ended
+        closePending_ = true;
+        return;
+    }
     if (!unit_->OnCloseQuery(true))
         return; // the settings file could not be written: the window stays
+    ended_ = true;
     ShowWindow(hwnd_, SW_HIDE);
     PostQuitMessage(0);
 }
 
 void MainWindow::endSession() {
     // The session ends: no close step, but the port is closed before the system ends the program.
+    if (!unit_) {
+        sessionEndPending_ = true;
+        return;
+    }
     unit_->EndSession();
+    ended_ = true;
     ShowWindow(hwnd_, SW_HIDE);
     unit_.reset();
     PostQuitMessage(0);

@@ -106,5 +106,8 @@ private:
     bool timerActive_ = false;
     int sliderWheel_ = 0; // wheel turns not yet a whole notch, in the system's units
     bool shown_ = false;
-    std::optional<TMainUnit> unit_; // made once the controls are there, gone before them
+    bool closePending_ = false;      // asked for while the unit was not there
+    bool sessionEndPending_ = false; // likewise
+    bool ended_ = false;             // closed, or the session ended: the program is ending
+    std::optional<TMainUnit> unit_;  // made once the controls are there, gone before them
 };
