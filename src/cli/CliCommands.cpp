@@ -3,7 +3,7 @@
 #include "cli/CliFiles.h"
 #include "cli/CliRequest.h"
 #include "cli/FileError.h"
-#include "cli/PortChoice.h"
+#include "cli/PortEntries.h"
 #include "cli/TrackedMidiSystem.h"
 #include "config/ConfigMessage.h"
 #include "config/ScanTiming.h"

@@ -1,4 +1,4 @@
-#include "cli/PortChoice.h"
+#include "cli/PortEntries.h"
 
 #include "midi/PortBaseName.h"
 
