@@ -258,7 +258,7 @@ ready() {
   probe wait-window 30000 >/dev/null || check "the main window shown within 30 s" "shown" "not shown"
 }
 
-# The window as the spec of its controls gives it, at 96 dots per inch, with no settings file: its
+# The window as its form describes it, at 96 dots per inch, with no settings file: its
 # properties, every control's place, size, texts and lists, the values of a first start, the tab
 # order; then it is closed with the keyboard's close command and writes the file.
 case_layout() {
