@@ -387,6 +387,8 @@ void MainWindow::Show() {
     }
     shown_ = true;
     unit_->OnShow();
+    if (ended_)
+        return; // closed while the show's error box was open
     const SIZE frame = frameSize();
     SetWindowPos(hwnd_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - frame.cx) / 2,
                  (GetSystemMetrics(SM_CYSCREEN) - frame.cy) / 2, 0, 0,
@@ -510,6 +512,19 @@ LRESULT CALLBACK MainWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, 
         }
         if (self && message == WM_COMMAND)
             return 0;
+        // A close or the session's end while FormCreate's error box is open: kept for when the
+        // unit is there. The system's default would destroy the window under the unit's making.
+        if (self && message == WM_CLOSE) {
+            self->close();
+            return 0;
+        }
+        if (self && message == WM_QUERYENDSESSION)
+            return TRUE;
+        if (self && message == WM_ENDSESSION) {
+            if (wParam)
+                self->endSession();
+            return 0;
+        }
         return DefWindowProcW(hwnd, message, wParam, lParam);
     }
     // Nothing may leave a window procedure through the system's code.

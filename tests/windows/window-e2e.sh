@@ -586,6 +586,30 @@ case_errors() {
   probe close >/dev/null
   wait_end 10
 
+  # Ended from outside while the start's error box is open, as the system's task list does: every
+  # window of the program is asked to close. The program ends; the window it never showed writes
+  # nothing and shows no further box.
+  note "closed while the start's box is open"
+  rm -f "$case_dir/zavezudoz.INI"
+  launch ""
+  probe wait-box 10000 >/dev/null || check "an error box at the start" "shown" "none"
+  probe close-all >/dev/null
+  wait_end 10
+  check "no settings file written" "no file" "$([ -e "$case_dir/zavezudoz.INI" ] && echo file || echo 'no file')"
+  check "no crash" "" "$(grep -i 'page fault\|unhandled' "$case_dir/wine.log")"
+
+  # The session ends while the start's error box is open: once the box is closed, the program ends
+  # without showing its window or writing.
+  note "the session ends while the start's box is open"
+  rm -f "$case_dir/zavezudoz.INI"
+  launch ""
+  probe wait-box 10000 >/dev/null || check "an error box at the start" "shown" "none"
+  probe end-session >/dev/null
+  probe box-ok >/dev/null
+  wait_end 10
+  check "no settings file written" "no file" "$([ -e "$case_dir/zavezudoz.INI" ] && echo file || echo 'no file')"
+  check "no crash" "" "$(grep -i 'page fault\|unhandled' "$case_dir/wine.log")"
+
   # A device that refuses to open: picking it shows nothing; the send shows why.
   note "a device that refuses to open"
   printf '[MIDI I/O]\r\nMIDIOutIDX=1\r\n' >"$case_dir/zavezudoz.INI"

@@ -14,6 +14,8 @@
 //   midi-error CODE     the system's text for a MIDI error code
 //   kill                ends the program at once
 //   close-app           the taskbar entry's Close
+//   close-all           asks every top-level window of the program to close (WM_CLOSE), as the
+//                       system's task list does when it ends a program
 //   dropped NAME        whether a list is open, and the place and rows of its opened list
 //   wait-box MS         waits for the program's message box and for it to become active; prints
 //                       its title, text, icon and buttons ("box inactive" when it stays inactive)
@@ -284,6 +286,30 @@ HWND messageBox() {
     return search.found;
 }
 
+// Every top-level window of the program, hidden ones and message boxes included.
+std::vector<HWND> programWindows() {
+    struct Search {
+        DWORD process;
+        std::vector<HWND> found;
+    } search{0, {}};
+    HWND main = mainWindow();
+    HWND app = applicationWindow();
+    if (!main && !app)
+        return {};
+    GetWindowThreadProcessId(main ? main : app, &search.process);
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            if (process == s->process)
+                s->found.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 void describeBox(HWND box) {
     std::string message;
     bool icon = false;
@@ -457,6 +483,13 @@ int wmain(int argc, wchar_t** argv) {
     } else if (command == "close-app") {
         PostMessageW(applicationWindow(), WM_SYSCOMMAND, SC_CLOSE, 0);
         line("close asked of the taskbar entry");
+    } else if (command == "close-all") {
+        const std::vector<HWND> windows = programWindows();
+        if (windows.empty())
+            fail("no window of the program");
+        for (HWND window : windows)
+            PostMessageW(window, WM_CLOSE, 0, 0);
+        line("close asked of " + std::to_string(windows.size()) + " windows");
     } else if (command == "tooltip") {
         // The text of the tool tip that shows within MS milliseconds.
         DWORD process = 0;
