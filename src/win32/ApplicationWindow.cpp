@@ -1,7 +1,7 @@
 #include "win32/ApplicationWindow.h"
 
+#include "platform/win32/WideText.h"
 #include "win32/ControlIds.h"
-#include "win32/WideText.h"
 #include "win32/WindowError.h"
 #include "window/ErrorBoxText.h"
 

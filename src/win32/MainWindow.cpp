@@ -2,10 +2,10 @@
 
 #include "config/DeviceSettings.h"
 #include "config/ListIndex.h"
+#include "platform/win32/WideText.h"
 #include "settings/SettingsLocation.h"
 #include "win32/ApplicationWindow.h"
 #include "win32/RegionalSettings.h"
-#include "win32/WideText.h"
 #include "win32/WindowError.h"
 #include "window/ControlLists.h"
 #include "window/EntryCompletion.h"

@@ -1,7 +1,7 @@
 #include "win32/PortCombo.h"
 
 #include "config/ListIndex.h"
-#include "win32/WideText.h"
+#include "platform/win32/WideText.h"
 
 #include <string>
 

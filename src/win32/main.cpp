@@ -1,14 +1,13 @@
 #include "midi/winmm/WinMmSystem.h"
+#include "platform/win32/WideText.h"
 #include "win32/ApplicationWindow.h"
 #include "win32/MainWindow.h"
 #include "win32/RegionalSettings.h"
-#include "win32/WideText.h"
 #include "window/ErrorBoxText.h"
 
 #include <windows.h>
 // It needs the types of windows.h.
 #include <commctrl.h>
-
 #include <exception>
 
 namespace {

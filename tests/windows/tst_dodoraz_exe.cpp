@@ -5,11 +5,11 @@
 // for byte:
 //   device 0 "Zerlan - Zerlan MIDI 1", device 1 "Synth - Čelesta Out".
 #include "cli/PortEntries.h"
-#include "cli/win32/WideText.h"
 #include "config/ConfigMessage.h"
 #include "midi/MidiOutput.h"
 #include "midi/PortOperations.h"
 #include "midi/winmm/WinMmSystem.h"
+#include "platform/win32/WideText.h"
 #include "support/MessageBytes.h"
 #include "support/StoredSettings.h"
 #include "support/UnitTest.h"
@@ -59,7 +59,7 @@ void writeFile(const fs::path& path, const std::string& bytes) {
 
 // The path as the program prints it: UTF-8 of the system's UTF-16.
 std::string text(const fs::path& path) {
-    return Utf8Of(path.native());
+    return Utf8(path.native());
 }
 
 // One argument of a command line, quoted as the C runtime's parser reads it back.
@@ -114,7 +114,7 @@ Run run(const fs::path& exe, const std::vector<std::string>& args, const fs::pat
     std::wstring commandLine = quoted(exe.native());
     std::string shown = text(exe);
     for (const std::string& arg : args) {
-        commandLine += L" " + quoted(WideOf(arg));
+        commandLine += L" " + quoted(Wide(arg));
         shown += " " + arg;
     }
     static int runs = 0;
@@ -554,6 +554,5 @@ TEST_CASE("a console shows the output beyond ASCII as written") {
         shown += line + L"\n";
     }
     FreeConsole();
-    CHECK(Utf8Of(shown) ==
-          ShownForStored + std::string("settings file: r\u00E9glages \u03A9.ini\n"));
+    CHECK(Utf8(shown) == ShownForStored + std::string("settings file: r\u00E9glages \u03A9.ini\n"));
 }

@@ -1,5 +1,5 @@
+#include "platform/win32/WideText.h"
 #include "support/UnitTest.h"
-#include "win32/WideText.h"
 #include "win32/WindowThreadPost.h"
 
 #include <atomic>

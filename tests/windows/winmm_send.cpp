@@ -9,6 +9,7 @@
 #include "midi/MidiOutput.h"
 #include "midi/PortOperations.h"
 #include "midi/winmm/WinMmSystem.h"
+#include "platform/win32/WideText.h"
 #include "support/FakeMidiSystem.h"
 #include "support/PostQueue.h"
 #include "support/UnitTest.h"
@@ -76,11 +77,7 @@ std::string hex(const ConfigMessage& message) {
 std::string systemText(MMRESULT code) {
     wchar_t text[MAXERRORLENGTH] = {};
     REQUIRE(midiOutGetErrorTextW(code, text, MAXERRORLENGTH) == MMSYSERR_NOERROR);
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), size, nullptr, nullptr);
-    utf8.resize(utf8.size() - 1);
-    return utf8;
+    return Utf8(text);
 }
 
 // What the system answers when a long message is handed to no port.

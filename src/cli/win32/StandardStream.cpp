@@ -1,6 +1,6 @@
 #include "cli/win32/StandardStream.h"
 
-#include "cli/win32/WideText.h"
+#include "platform/win32/WideText.h"
 
 #include <algorithm>
 #include <windows.h>
@@ -17,7 +17,7 @@ void StandardStream::write(std::string_view utf8) const {
     if (handle_ == nullptr || handle_ == INVALID_HANDLE_VALUE)
         return;
     if (console_) {
-        const std::wstring wide = WideOf(utf8);
+        const std::wstring wide = Wide(utf8);
         std::size_t done = 0;
         while (done < wide.size()) {
             DWORD written = 0;

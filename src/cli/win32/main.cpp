@@ -4,14 +4,14 @@
 #include "cli/CliCommands.h"
 #include "cli/PostedTasks.h"
 #include "cli/win32/StandardStream.h"
-#include "cli/win32/UserDecimalSymbol.h"
-#include "cli/win32/WideText.h"
 #include "midi/winmm/WinMmSystem.h"
+#include "platform/win32/UserDecimalSymbol.h"
+#include "platform/win32/WideText.h"
 
 int wmain(int argc, wchar_t* argv[]) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
-        args.push_back(Utf8Of(argv[i]));
+        args.push_back(Utf8(argv[i]));
     PostedTasks tasks;
     const StandardStream out(StandardStream::Which::Output);
     const StandardStream err(StandardStream::Which::Error);

@@ -1,6 +1,7 @@
 #include "midi/winmm/WinMmSystem.h"
 
 #include "midi/winmm/WinMmApi.h"
+#include "platform/win32/WideText.h"
 
 #include <map>
 #include <mutex>
@@ -11,18 +12,6 @@ const char* const WinMmSystem::ConnectionsUnknownText =
     "The Windows MIDI service does not tell which programs receive from a port";
 
 namespace {
-
-std::string toUtf8(const wchar_t* text, std::size_t length) {
-    if (length == 0)
-        return {};
-    const int wide = static_cast<int>(length);
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, wide, nullptr, 0, nullptr, nullptr);
-    if (size <= 0)
-        return {};
-    std::string utf8(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, wide, utf8.data(), size, nullptr, nullptr);
-    return utf8;
-}
 
 // WinMM's device number: -1 becomes MIDI_MAPPER, (UINT)-1 as the system defines it; other negative
 // numbers become numbers the system refuses.
@@ -94,7 +83,7 @@ MidiStatus failure(const WinMmApi& api, MMRESULT code) {
     wchar_t text[MAXERRORLENGTH] = {};
     if (api.getErrorText(code, text, MAXERRORLENGTH) != MMSYSERR_NOERROR || text[0] == L'\0')
         return MidiStatus::failed(std::nullopt);
-    return MidiStatus::failed(toUtf8(text, wcsnlen(text, MAXERRORLENGTH)));
+    return MidiStatus::failed(Utf8(std::wstring_view(text, wcsnlen(text, MAXERRORLENGTH))));
 }
 
 } // namespace
@@ -206,7 +195,7 @@ MidiStatus WinMmSystem::describe(int device, std::string& name) {
     if (const MMRESULT result = impl_->api.getDevCaps(deviceId(device), &caps, sizeof caps);
         result != MMSYSERR_NOERROR)
         return impl_->failure(result);
-    name = toUtf8(caps.szPname, wcsnlen(caps.szPname, MAXPNAMELEN));
+    name = Utf8(std::wstring_view(caps.szPname, wcsnlen(caps.szPname, MAXPNAMELEN)));
     return MidiStatus::ok();
 }
 

@@ -24,8 +24,8 @@
 //   end-session         tells the window that the user's session ends
 //   minimise | restore  the window menu's Minimise, the taskbar entry's Restore
 //   shot FILE           the whole screen as a 24-bit BMP picture
+#include "platform/win32/WideText.h"
 #include "win32/ControlIds.h"
-#include "win32/WideText.h"
 
 #include <windows.h>
 // These need the types of windows.h.

@@ -1,7 +1,0 @@
-#pragma once
-
-#include <string>
-
-// The decimal symbol of the user's regional settings (Control Panel, Region), UTF-8; a full stop
-// when the system does not tell.
-std::string UserDecimalSymbol();
