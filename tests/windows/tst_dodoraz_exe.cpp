@@ -13,6 +13,7 @@
 #include "support/MessageBytes.h"
 #include "support/StoredSettings.h"
 #include "support/UnitTest.h"
+#include "support/seqstub/SequencerLog.h"
 
 #include <windows.h>
 // After windows.h, whose types they need.
@@ -158,46 +159,6 @@ Run run(const fs::path& exe, const std::vector<std::string>& args, const fs::pat
     result.out = bytesOfFile(outFile);
     result.err = bytesOfFile(errFile);
     return result;
-}
-
-// The stand-in's log, read from where the last look ended: the events that reached a port, as
-// "<device>\t<client>:<port>\t<bytes in hex>".
-class SequencerLog {
-public:
-    SequencerLog() {
-        const char* path = std::getenv("SEQSTUB_LOG");
-        REQUIRE_MESSAGE(path != nullptr, "SEQSTUB_LOG is not set: run through CTest");
-        path_ = std::string("Z:") + path; // wine's drive for the host's root
-        seen_ = bytesOfFile(path_).size();
-    }
-
-    std::vector<std::string> newEvents() {
-        const std::string all = bytesOfFile(path_);
-        std::vector<std::string> events;
-        std::size_t start = seen_;
-        for (std::size_t end; (end = all.find('\n', start)) != std::string::npos; start = end + 1)
-            if (all[start] != '#')
-                events.push_back(all.substr(start, end - start));
-        seen_ = start;
-        return events;
-    }
-
-private:
-    std::string path_;
-    std::size_t seen_ = 0;
-};
-
-std::string hexOf(const TDeviceSettings& settings) {
-    const ConfigMessage message = BuildConfigMessage(settings);
-    std::string text;
-    for (std::uint8_t byte : message) {
-        static const char digits[] = "0123456789abcdef";
-        if (!text.empty())
-            text += ' ';
-        text += digits[byte >> 4];
-        text += digits[byte & 0xF];
-    }
-    return text;
 }
 
 // The program's copies: `exe` beside the stored settings file in `folder`, `bareExe` in its
@@ -406,7 +367,8 @@ TEST_CASE("send: exactly the 17 bytes, once, at the chosen port") {
         CHECK(r.exitCode == 0);
         CHECK(r.out == "");
         CHECK(r.err == "");
-        CHECK(log.newEvents() == std::vector<std::string>{c.port + hexOf(c.settings)});
+        CHECK(log.newEvents() ==
+              std::vector<std::string>{c.port + SequencerLog::Hex(BuildConfigMessage(c.settings))});
     }
     i.checkUntouched();
 }

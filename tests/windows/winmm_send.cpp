@@ -14,64 +14,16 @@
 #include "support/PostQueue.h"
 #include "support/UnitTest.h"
 #include "support/VectorPortList.h"
+#include "support/seqstub/SequencerLog.h"
 
 #include <windows.h>
 // WinMM's declarations need the types of windows.h before them.
-#include <cstdlib>
-#include <deque>
-#include <fstream>
 #include <functional>
 #include <mmsystem.h>
-#include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-// The stand-in's log, read from where the last look ended. Its lines that start with "#" tell of
-// the driver's calls; the others are events: "<device>\t<client>:<port>\t<hex bytes>".
-class SequencerLog {
-public:
-    SequencerLog() {
-        const char* path = std::getenv("SEQSTUB_LOG");
-        REQUIRE_MESSAGE(path != nullptr, "SEQSTUB_LOG is not set: run through CTest");
-        path_ = std::string("Z:") + path; // wine's drive for the host's root
-        seen_ = size();
-    }
-
-    // The events logged since the last call.
-    std::vector<std::string> newEvents() {
-        std::ifstream file(path_, std::ios::binary);
-        file.seekg(static_cast<std::streamoff>(seen_));
-        std::vector<std::string> events;
-        std::string line;
-        while (std::getline(file, line)) {
-            seen_ += line.size() + 1;
-            if (!line.empty() && line[0] != '#')
-                events.push_back(line);
-        }
-        return events;
-    }
-
-private:
-    std::size_t size() const {
-        std::ifstream file(path_, std::ios::binary | std::ios::ate);
-        return file ? static_cast<std::size_t>(file.tellg()) : 0;
-    }
-
-    std::string path_;
-    std::size_t seen_ = 0;
-};
-
-std::string hex(const ConfigMessage& message) {
-    std::ostringstream out;
-    for (std::size_t i = 0; i < message.size(); ++i) {
-        static const char digits[] = "0123456789abcdef";
-        out << (i ? " " : "") << digits[message[i] >> 4] << digits[message[i] & 0xF];
-    }
-    return out.str();
-}
 
 // The system's text for a code, asked of the system directly.
 std::string systemText(MMRESULT code) {
@@ -148,9 +100,10 @@ TEST_CASE("a send reaches the chosen device whole, once, and its buffer is relea
         SwitchPort(output, c.entry);
         REQUIRE(output.IsOpen());
         const ConfigMessage message = BuildConfigMessage(c.settings);
-        CHECK(hex(message) == (c.settings == FirstStart ? FirstStartBytes : ChangedBytes));
+        CHECK(SequencerLog::Hex(message) ==
+              (c.settings == FirstStart ? FirstStartBytes : ChangedBytes));
         output.SendLong(message.data(), static_cast<std::uint16_t>(message.size()));
-        CHECK(log.newEvents() == std::vector<std::string>{c.line + hex(message)});
+        CHECK(log.newEvents() == std::vector<std::string>{c.line + SequencerLog::Hex(message)});
         // Whenever the system reports the buffer done, its release waits for the owner's thread.
         CHECK(output.PendingBuffers() == 1);
         CHECK(releasedOn.empty());
@@ -160,7 +113,7 @@ TEST_CASE("a send reaches the chosen device whole, once, and its buffer is relea
 
         // A second send on the same port: the first message's header is given back on the way.
         output.SendLong(message.data(), static_cast<std::uint16_t>(message.size()));
-        CHECK(log.newEvents() == std::vector<std::string>{c.line + hex(message)});
+        CHECK(log.newEvents() == std::vector<std::string>{c.line + SequencerLog::Hex(message)});
         CHECK(owner.drain() == 1);
         CHECK(output.PendingBuffers() == 0);
 
