@@ -260,32 +260,6 @@ void dropped(const std::string& name) {
          " top=" + std::to_string(list ? SendMessageW(list, LB_GETTOPINDEX, 0, 0) : -1));
 }
 
-// The message box the program shows: a dialog of the system's class owned by one of its windows.
-HWND messageBox() {
-    struct Search {
-        DWORD process;
-        HWND found;
-    } search{0, nullptr};
-    HWND main = mainWindow();
-    HWND app = applicationWindow();
-    if (!main && !app)
-        return nullptr;
-    GetWindowThreadProcessId(main ? main : app, &search.process);
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            DWORD process = 0;
-            GetWindowThreadProcessId(window, &process);
-            if (process == s->process && IsWindowVisible(window) && className(window) == "#32770") {
-                s->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 // Every top-level window of the program, hidden ones and message boxes included.
 std::vector<HWND> programWindows() {
     struct Search {
@@ -308,6 +282,14 @@ std::vector<HWND> programWindows() {
         },
         reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+// The message box the program shows: a dialog of the system's class owned by one of its windows.
+HWND messageBox() {
+    for (HWND window : programWindows())
+        if (IsWindowVisible(window) && className(window) == "#32770")
+            return window;
+    return nullptr;
 }
 
 void describeBox(HWND box) {
