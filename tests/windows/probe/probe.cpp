@@ -20,9 +20,15 @@
 //   wait-box MS         waits for the program's message box and for it to become active; prints
 //                       its title, text, icon and buttons ("box inactive" when it stays inactive)
 //   box-ok              presses the message box's OK button
+//   boxes               every message box of the program shown now, a line each ("boxes N" first),
+//                       then the main window's and the taskbar entry's state ("main ...")
 //   close               asks the window to close, as the window menu's Close does
 //   end-session         tells the window that the user's session ends
 //   minimise | restore  the window menu's Minimise, the taskbar entry's Restore
+//   minimise-app        the taskbar entry's Minimise
+//   post-app N          posts the message WM_APP with the number N to the main window
+//   broadcast-app N     posts the message WM_APP with the number N to every top-level window, as
+//                       a program of the user's that broadcasts its own message would
 //   shot FILE           the whole screen as a 24-bit BMP picture
 #include "platform/win32/WideText.h"
 #include "win32/ControlIds.h"
@@ -284,12 +290,19 @@ std::vector<HWND> programWindows() {
     return search.found;
 }
 
-// The message box the program shows: a dialog of the system's class owned by one of its windows.
-HWND messageBox() {
+// Every message box of the program that is shown now, in the system's order of windows.
+std::vector<HWND> messageBoxes() {
+    std::vector<HWND> boxes;
     for (HWND window : programWindows())
         if (IsWindowVisible(window) && className(window) == "#32770")
-            return window;
-    return nullptr;
+            boxes.push_back(window);
+    return boxes;
+}
+
+// The message box the program shows: a dialog of the system's class owned by one of its windows.
+HWND messageBox() {
+    const std::vector<HWND> boxes = messageBoxes();
+    return boxes.empty() ? nullptr : boxes.front();
 }
 
 void describeBox(HWND box) {
@@ -500,6 +513,28 @@ int wmain(int argc, wchar_t** argv) {
         if (!waitFor(number(argument(2).c_str()), [&] { return active(box); }))
             line("box inactive");
         describeBox(box);
+    } else if (command == "boxes") {
+        const std::vector<HWND> boxes = messageBoxes();
+        line("boxes " + std::to_string(boxes.size()));
+        for (HWND box : boxes) {
+            std::string message;
+            for (HWND child = GetWindow(box, GW_CHILD); child;
+                 child = GetWindow(child, GW_HWNDNEXT))
+                if (className(child) == "Static" && GetDlgCtrlID(child) == 0xFFFF)
+                    message = text(child);
+            HWND owner = GetWindow(box, GW_OWNER);
+            line("box text=\"" + message +
+                 "\" owner=" + (owner ? className(owner) : std::string("none")));
+        }
+        HWND main = mainWindow();
+        HWND app = applicationWindow();
+        RECT r{};
+        if (main)
+            GetWindowRect(main, &r);
+        line("main visible=" + std::to_string(main && IsWindowVisible(main)) +
+             " enabled=" + std::to_string(main && IsWindowEnabled(main)) + " rect=" + rectText(r) +
+             " app iconic=" + std::to_string(app && IsIconic(app)) +
+             " app enabled=" + std::to_string(app && IsWindowEnabled(app)));
     } else if (command == "box-ok") {
         HWND box = messageBox();
         if (!box)
@@ -518,6 +553,15 @@ int wmain(int argc, wchar_t** argv) {
     } else if (command == "minimise") {
         PostMessageW(mainWindow(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
         line("minimise asked");
+    } else if (command == "minimise-app") {
+        PostMessageW(applicationWindow(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        line("minimise asked of the taskbar entry");
+    } else if (command == "post-app") {
+        PostMessageW(mainWindow(), WM_APP, 0, static_cast<LPARAM>(number(argument(2).c_str())));
+        line("WM_APP posted");
+    } else if (command == "broadcast-app") {
+        PostMessageW(HWND_BROADCAST, WM_APP, 0, static_cast<LPARAM>(number(argument(2).c_str())));
+        line("WM_APP broadcast");
     } else if (command == "restore") {
         PostMessageW(applicationWindow(), WM_SYSCOMMAND, SC_RESTORE, 0);
         line("restore asked");
