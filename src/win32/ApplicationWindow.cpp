@@ -69,8 +69,11 @@ LRESULT ApplicationWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             events_.minimising();
         if ((wParam & 0xFFF0) == SC_RESTORE) {
             // Restoring shows the windows it owns again; the first restore shows the main window.
+            // Only a restore that took place: a disabled entry (an error box of the program is
+            // open) stays minimised.
+            const bool wasMinimised = IsIconic(hwnd_);
             DefWindowProcW(hwnd_, message, wParam, lParam);
-            if (events_.restored)
+            if (wasMinimised && !IsIconic(hwnd_) && events_.restored)
                 events_.restored();
             return 0;
         }

@@ -197,20 +197,30 @@ MainWindow::MainWindow(MidiSystem& midi, HINSTANCE instance, ApplicationWindow& 
                             nullptr, instance, this);
     if (!hwnd_)
         throw WindowError("The main window could not be created");
-    dpi_ = GetDpiForWindow(hwnd_);
-    post_.emplace(hwnd_, PostedTaskMessage);
-    createControls(instance);
-    applyDpi();
-    application_.SetEvents({[this] { ShowWindow(hwnd_, SW_HIDE); }, [this] { Show(); },
-                            [this] {
-                                SendMessageW(hwnd_, WM_CLOSE, 0, 0);
-                            }});
-    unit_.emplace(midi, *this, [] { return LocateSettings(); });
-    // A close or the session's end that came while FormCreate's error box was open.
+    try {
+        dpi_ = GetDpiForWindow(hwnd_);
+        post_.emplace(hwnd_, PostedTaskMessage);
+        createControls(instance);
+        applyDpi();
+        application_.SetEvents({[this] { minimising(); }, [this] { Show(); },
+                                [this] {
+                                    SendMessageW(hwnd_, WM_CLOSE, 0, 0);
+                                }});
+        unit_.emplace(midi, *this, [] { return LocateSettings(); });
+    } catch (...) {
+        // No window may outlive this object while it still points at it.
+        application_.SetEvents({});
+        SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+        DestroyWindow(hwnd_);
+        throw;
+    }
+    // A close, the session's end or a restore that came while FormCreate's error box was open.
     if (sessionEndPending_)
         endSession();
     else if (closePending_)
         close();
+    else if (showPending_)
+        Show();
 }
 
 MainWindow::~MainWindow() {
@@ -335,17 +345,21 @@ SIZE MainWindow::frameSize() const {
 }
 
 void MainWindow::applyDpi() {
-    windowFont_ = MakeFont(Wide(MainForm::FormFont.face).c_str(), scaled(MainForm::FormFont.pixels),
-                           DEFAULT_CHARSET);
-    labelFont_ = MakeFont(Wide(MainForm::LabelFont.face).c_str(),
-                          scaled(MainForm::LabelFont.pixels), RUSSIAN_CHARSET);
+    // The controls take the new fonts before the old ones are deleted: a control never holds a
+    // deleted font.
+    GdiFont windowFont = MakeFont(Wide(MainForm::FormFont.face).c_str(),
+                                  scaled(MainForm::FormFont.pixels), DEFAULT_CHARSET);
+    GdiFont labelFont = MakeFont(Wide(MainForm::LabelFont.face).c_str(),
+                                 scaled(MainForm::LabelFont.pixels), RUSSIAN_CHARSET);
+    for (const auto& [id, window] : controls_) {
+        const HFONT font = isLabel(id) ? labelFont.get() : windowFont.get();
+        SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
+    windowFont_ = std::move(windowFont);
+    labelFont_ = std::move(labelFont);
     const SIZE frame = frameSize();
     SetWindowPos(hwnd_, nullptr, 0, 0, frame.cx, frame.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    for (const auto& [id, window] : controls_) {
-        const HFONT font = isLabel(id) ? labelFont_.get() : windowFont_.get();
-        SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    }
     SendMessageW(control(IdMIDIOutCombo), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
                  scaled(PortRowHeight));
     SendMessageW(control(IdMIDIOutCombo), CB_SETITEMHEIGHT, 0, scaled(PortRowHeight));
@@ -380,21 +394,40 @@ void MainWindow::placeList(HWND box, const MainForm::Place& place) const {
 void MainWindow::Show() {
     if (ended_)
         return; // closed, or the session ended, before it was ever shown
+    if (!unit_) {
+        showPending_ = true; // restored while FormCreate's error box is open: shown once it is made
+        return;
+    }
+    if (showing_)
+        return; // FormShow's error box is open: the window shows when FormShow is done
     if (shown_) {
         ShowWindow(hwnd_, SW_SHOW);
+        ShowOwnedPopups(hwnd_, TRUE); // an error box that was open as the program minimised
         SetForegroundWindow(hwnd_);
         return;
     }
     shown_ = true;
-    unit_->OnShow();
+    {
+        const UnitCall call(*this);
+        showing_ = true;
+        unit_->OnShow();
+        showing_ = false;
+    }
     if (ended_)
-        return; // closed while the show's error box was open
+        return; // closed while FormShow's error box was open
     const SIZE frame = frameSize();
     SetWindowPos(hwnd_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - frame.cx) / 2,
                  (GetSystemMetrics(SM_CYSCREEN) - frame.cy) / 2, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     ShowWindow(hwnd_, SW_SHOW);
     SetForegroundWindow(hwnd_);
+}
+
+void MainWindow::minimising() {
+    // The program minimises into its taskbar entry: the window and an error box it holds open go
+    // out of sight together.
+    ShowOwnedPopups(hwnd_, FALSE);
+    ShowWindow(hwnd_, SW_HIDE);
 }
 
 HWND MainWindow::fixedList(FixedList list) const {
@@ -525,10 +558,13 @@ LRESULT CALLBACK MainWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, 
                 self->endSession();
             return 0;
         }
+        if (message == WM_SETTINGCHANGE)
+            RefreshDecimalSymbol();
         return DefWindowProcW(hwnd, message, wParam, lParam);
     }
     // Nothing may leave a window procedure through the system's code.
     try {
+        const UnitCall call(*self);
         return self->handle(message, wParam, lParam);
     } catch (const std::exception& e) {
         self->ShowError(e.what());
@@ -795,6 +831,7 @@ LRESULT CALLBACK MainWindow::controlProc(HWND control, UINT message, WPARAM wPar
     auto* window = reinterpret_cast<MainWindow*>(self);
     if (window->unit_) {
         try {
+            const UnitCall call(*window);
             if (const std::optional<LRESULT> handled =
                     window->controlMessage(control, static_cast<int>(id), message, wParam, lParam))
                 return *handled;
@@ -810,11 +847,22 @@ LRESULT CALLBACK MainWindow::controlProc(HWND control, UINT message, WPARAM wPar
 }
 
 void MainWindow::close() {
-    if (!unit_) { // still being made (an error box of FormCreate is open), or the session ended
+    // Once ended, and while a close is under way (its error box is open), a further close is
+    // nothing.
+    if (ended_ || closing_)
+        return;
+    if (!unit_) { // still being made: an error box of FormCreate is open
         closePending_ = true;
         return;
     }
-    if (!unit_->OnCloseQuery(true))
+    bool agreed = false;
+    {
+        const UnitCall call(*this);
+        closing_ = true;
+        agreed = unit_->OnCloseQuery(true);
+        closing_ = false;
+    }
+    if (!agreed)
         return; // the settings file could not be written: the window stays
     ended_ = true;
     ShowWindow(hwnd_, SW_HIDE);
@@ -830,6 +878,20 @@ void MainWindow::endSession() {
     unit_->EndSession();
     ended_ = true;
     ShowWindow(hwnd_, SW_HIDE);
-    unit_.reset();
     PostQuitMessage(0);
+    // FormDestroy closes the port before the system ends the program: as soon as no event of the
+    // unit is under way, which is at once, or when the event whose error box was open returns.
+    unitEnding_ = true;
+    if (unitCalls_ == 0)
+        unit_.reset();
+}
+
+MainWindow::UnitCall::UnitCall(MainWindow& window)
+    : window_(window) {
+    ++window_.unitCalls_;
+}
+
+MainWindow::UnitCall::~UnitCall() {
+    if (--window_.unitCalls_ == 0 && window_.unitEnding_)
+        window_.unit_.reset();
 }

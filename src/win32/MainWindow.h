@@ -83,6 +83,20 @@ private:
     void wheelOnSlider(HWND bar, int delta);
     void close();
     void endSession();
+    void minimising();
+
+    // One call of the window into its unit, under way while this lives: the unit is never
+    // destroyed under one of its own events (a session that ends while an error box is open).
+    class UnitCall {
+    public:
+        explicit UnitCall(MainWindow& window);
+        ~UnitCall();
+        UnitCall(const UnitCall&) = delete;
+        UnitCall& operator=(const UnitCall&) = delete;
+
+    private:
+        MainWindow& window_;
+    };
 
     HWND hwnd_ = nullptr;
     ApplicationWindow& application_;
@@ -106,8 +120,13 @@ private:
     bool timerActive_ = false;
     int sliderWheel_ = 0; // wheel turns not yet a whole notch, in the system's units
     bool shown_ = false;
+    bool showing_ = false;           // FormShow is under way
+    bool closing_ = false;           // FormClose is under way
     bool closePending_ = false;      // asked for while the unit was not there
     bool sessionEndPending_ = false; // likewise
+    bool showPending_ = false;       // likewise
     bool ended_ = false;             // closed, or the session ended: the program is ending
+    bool unitEnding_ = false;        // the session ended: the unit goes once no call is under way
+    int unitCalls_ = 0;              // the window's calls into the unit under way
     std::optional<TMainUnit> unit_;  // made once the controls are there, gone before them
 };

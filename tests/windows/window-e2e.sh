@@ -4,7 +4,7 @@
 # controls, through the system's messages), the settings file beside the program and the byte log
 # of the sequencer stand-in under wine's MIDI driver.
 #   window-e2e.sh PREFIX EXE PROBE SEQSTUB WORKDIR CASE...
-# Cases: layout keys send errors session minimised widths. Each case starts the program afresh in
+# Cases: layout keys send errors interrupted session minimised widths. Each case starts the program afresh in
 # a folder of its own under WORKDIR; every wait has a limit. A failed check prints the probe's view
 # of the window, a screenshot and wine's output. Ends with "N passed, M failed".
 set -uo pipefail
@@ -201,6 +201,12 @@ expect_box() {
   done
   check "the box closed by Enter" "closed" "still shown"
 }
+
+# The program's message boxes shown now, and the window's and its taskbar entry's state.
+boxes_now() { probe boxes 2>/dev/null; }
+box_count() { boxes_now | sed -n 's/^boxes //p'; }
+window_state() { boxes_now | sed -n 's/^main visible=\([01]\).* app iconic=\([01]\).*/visible=\1 iconic=\2/p'; }
+no_crash() { check "no crash" "" "$(grep -i 'page fault\|unhandled' "$case_dir/wine.log")"; }
 
 # The error box's rule for a text: a full stop after a last character above ".".
 box_text() {
@@ -633,6 +639,108 @@ case_errors() {
   expect_value MIDIOutCombo selected -1
   probe close >/dev/null
   wait_end 10
+  finish
+}
+
+# Messages that come while one of the program's error boxes is open: a restore, a minimise, a
+# second close, the session's end. One box at a time, and the window shows only once its start is
+# done.
+case_interrupted() {
+  begin interrupted
+  note "restored while the start's box is open"
+  launch "" "" start /min
+  probe wait-box 10000 >/dev/null || check "FormCreate's box" "shown" "none"
+  probe restore >/dev/null
+  sleep 1.5
+  check "one box" "1" "$(box_count)"
+  probe box-ok >/dev/null
+  sleep 1.5
+  # Wine leaves a disabled taskbar entry minimised; the window then waits with it.
+  local state
+  state=$(window_state)
+  check "the window shown with its taskbar entry, or waiting with it" "ok" \
+    "$([ "$state" = "visible=1 iconic=0" ] || [ "$state" = "visible=0 iconic=1" ] && echo ok || echo "$state")"
+  [ "$state" = "visible=0 iconic=1" ] && probe restore >/dev/null
+  expect_box "$(box_text "$(probe_plain midi-error 2)")" # FormShow: no port with that number
+  ready
+  check "no box left" "0" "$(box_count)"
+  probe close >/dev/null
+  wait_end 10
+  no_crash
+
+  note "restored while the show's box is open"
+  printf '[MIDI I/O]\r\nMIDIOutIDX=7\r\n' >"$case_dir/zavezudoz.INI"
+  launch "Zerlan:Zerlan MIDI 1"
+  probe wait-box 10000 >/dev/null || check "FormShow's box" "shown" "none"
+  probe minimise >/dev/null
+  sleep 0.5
+  probe restore >/dev/null
+  sleep 1.5
+  check "hidden while FormShow's box is open" "visible=0 iconic=0" "$(window_state)"
+  check "one box" "1" "$(box_count)"
+  probe box-ok >/dev/null
+  ready
+  dump
+  local rect
+  rect=$(value window rect)
+  local w=${rect#*,*,}
+  check "then centred" "$(((1024 - ${w%x*}) / 2))" "${rect%%,*}"
+  probe close >/dev/null
+  wait_end 10
+  no_crash
+
+  note "closed from the taskbar entry while the close's box is open"
+  rm -f "$case_dir/zavezudoz.INI"
+  mkdir "$case_dir/zavezudoz.INI"
+  launch "Zerlan:Zerlan MIDI 1"
+  ready
+  probe close >/dev/null
+  probe wait-box 10000 >/dev/null || check "the close's box" "shown" "none"
+  probe close-app >/dev/null
+  sleep 1.5
+  check "one box" "1" "$(box_count)"
+  probe box-ok >/dev/null
+  sleep 1
+  check "the window stays" "visible=1 iconic=0" "$(window_state)"
+  check "no box left" "0" "$(box_count)"
+  rmdir "$case_dir/zavezudoz.INI"
+  probe close >/dev/null
+  wait_end 10
+  check "then the close wrote the file" "MIDIOutIDX=0" "$(settings_file | sed -n 2p)"
+  no_crash
+
+  note "minimised while the send's box is open"
+  printf '[MIDI I/O]\r\nMIDIOutIDX=1\r\n' >"$case_dir/zavezudoz.INI"
+  launch "Busy:Held Port" "Busy:Held Port"
+  ready
+  click SendBtn 1
+  probe wait-box 10000 >/dev/null || check "the send's box" "shown" "none"
+  probe minimise-app >/dev/null
+  sleep 1.5
+  check "minimised: window and box out of sight" "visible=0 iconic=1 boxes=0" \
+    "$(window_state) boxes=$(box_count)"
+  probe restore >/dev/null
+  sleep 1.5
+  check "restored: window and box back" "visible=1 iconic=0 boxes=1" \
+    "$(window_state) boxes=$(box_count)"
+  probe box-ok >/dev/null
+  probe close >/dev/null
+  wait_end 10
+  no_crash
+
+  note "the session ends while the send's box is open"
+  rm -f "$case_dir/zavezudoz.INI"
+  printf '[MIDI I/O]\r\nMIDIOutIDX=1\r\n' >"$case_dir/zavezudoz.INI"
+  cp "$case_dir/zavezudoz.INI" "$case_dir/stored.INI"
+  launch "Busy:Held Port" "Busy:Held Port"
+  ready
+  click SendBtn 1
+  probe wait-box 10000 >/dev/null || check "the send's box" "shown" "none"
+  probe end-session >/dev/null
+  probe box-ok >/dev/null
+  wait_end 10
+  check "nothing written" "same" "$(cmp -s "$case_dir/zavezudoz.INI" "$case_dir/stored.INI" && echo same || echo changed)"
+  no_crash
   finish
 }
 
