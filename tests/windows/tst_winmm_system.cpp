@@ -1,7 +1,7 @@
 // The port component over WinMmSystem over a scripted WinMM driver: what Windows' drivers do and
 // wine's never does (its driver finishes every message before midiOutLongMsg returns): report a
-// buffer done later, from a thread of their own; hold queued buffers when the port closes; refuse
-// to close; lose their device.
+// buffer done later, from a thread of their own; hold queued buffers when the port closes; give
+// them back at a reset and report that late or never; refuse to close; lose their device.
 #include "config/ConfigMessage.h"
 #include "midi/EmidioutputError.h"
 #include "midi/MidiOutput.h"
@@ -11,6 +11,7 @@
 #include "support/UnitTest.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cwchar>
 #include <deque>
@@ -19,6 +20,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -32,9 +34,19 @@ public:
     ScriptedDriver(const ScriptedDriver&) = delete;
     ScriptedDriver& operator=(const ScriptedDriver&) = delete;
 
+    // How midiOutReset gives back the buffers still queued: it marks each header MHDR_DONE before
+    // it returns, and reports MOM_DONE for each then, or later from the driver's own thread.
+    enum class ResetReports {
+        AtOnce,         // inside the reset
+        Later,          // when the test calls reportGivenBack()
+        WhenUnprepared, // as the header is unprepared, from the driver's thread
+        Never,
+    };
+
     MMRESULT refusePrepare = MMSYSERR_NOERROR;
     MMRESULT refuseSend = MMSYSERR_NOERROR;
     MMRESULT refuseClose = MMSYSERR_NOERROR;
+    ResetReports resetReports = ResetReports::AtOnce;
 
     std::vector<std::vector<std::uint8_t>> delivered;
     std::set<const MIDIHDR*> prepared; // headers prepared and not unprepared
@@ -44,13 +56,13 @@ public:
 
     bool isOpen() const { return open_; }
 
-    // Reports each queued buffer done from a thread of the driver's own, as Windows' drivers do;
-    // returns that thread's id once the reports are made.
-    DWORD finishFromDriverThread() {
+    // Reports the first count queued buffers done from a thread of the driver's own, as Windows'
+    // drivers do; returns that thread's id once the reports are made.
+    DWORD finishFromDriverThread(std::size_t count = SIZE_MAX) {
         DWORD id = 0;
-        std::thread driver([this, &id] {
+        std::thread driver([this, &id, count] {
             id = GetCurrentThreadId();
-            finishQueued();
+            finishQueued(count);
         });
         driver.join();
         return id;
@@ -58,6 +70,16 @@ public:
 
     // A report of the last buffer done that comes after the port has closed.
     void reportLate() { report(MOM_DONE, reinterpret_cast<DWORD_PTR>(lastSent_)); }
+
+    // The reports of the buffers the reset gave back and has not reported yet, from the driver's
+    // own thread.
+    void reportGivenBack() {
+        std::thread driver([this] {
+            for (const MIDIHDR* header : std::exchange(unreported_, {}))
+                report(MOM_DONE, reinterpret_cast<DWORD_PTR>(header));
+        });
+        driver.join();
+    }
 
     static const WinMmApi api;
 
@@ -69,8 +91,8 @@ private:
         reinterpret_cast<Callback>(callback_)(handle(), message, instance_, param, 0);
     }
 
-    void finishQueued() {
-        while (!queue_.empty()) {
+    void finishQueued(std::size_t count = SIZE_MAX) {
+        for (; count > 0 && !queue_.empty(); --count) {
             MIDIHDR* header = queue_.front();
             queue_.pop_front();
             header->dwFlags = (header->dwFlags & ~MHDR_INQUEUE) | MHDR_DONE;
@@ -119,13 +141,21 @@ private:
         return MMSYSERR_NOERROR;
     }
 
-    // Gives back every queued buffer at once, before it returns.
+    // Gives back every queued buffer before it returns; the reports come as resetReports says.
     static MMRESULT WINAPI reset(HMIDIOUT out) {
         ScriptedDriver& d = *current;
         if (out != handle() || !d.open_)
             return MMSYSERR_INVALHANDLE;
         ++d.resets;
-        d.finishQueued();
+        if (d.resetReports == ResetReports::AtOnce) {
+            d.finishQueued();
+            return MMSYSERR_NOERROR;
+        }
+        for (MIDIHDR* header : std::exchange(d.queue_, {})) {
+            header->dwFlags = (header->dwFlags & ~MHDR_INQUEUE) | MHDR_DONE;
+            if (d.resetReports != ResetReports::Never)
+                d.unreported_.push_back(header);
+        }
         return MMSYSERR_NOERROR;
     }
 
@@ -147,6 +177,15 @@ private:
             return MMSYSERR_INVALHANDLE;
         if (header->dwFlags & MHDR_INQUEUE)
             return MIDIERR_STILLPLAYING;
+        if (d.resetReports == ResetReports::WhenUnprepared) {
+            const auto late = std::find(d.unreported_.begin(), d.unreported_.end(), header);
+            if (late != d.unreported_.end()) {
+                d.unreported_.erase(late);
+                std::thread([&d, header] {
+                    d.report(MOM_DONE, reinterpret_cast<DWORD_PTR>(header));
+                }).join();
+            }
+        }
         header->dwFlags &= ~MHDR_PREPARED;
         d.prepared.erase(header);
         return MMSYSERR_NOERROR;
@@ -172,7 +211,8 @@ private:
     bool open_ = false;
     DWORD_PTR callback_ = 0;
     DWORD_PTR instance_ = 0;
-    std::deque<MIDIHDR*> queue_; // sent, not yet reported done
+    std::deque<MIDIHDR*> queue_;       // sent, not yet given back
+    std::vector<MIDIHDR*> unreported_; // given back by the reset, not yet reported done
     const MIDIHDR* lastSent_ = nullptr;
 };
 
@@ -300,6 +340,43 @@ TEST_CASE("closing with a message still queued: the driver gives it back first, 
     port.driver.reportLate();
     CHECK(port.owner.runPending() == 0);
     CHECK(port.releasedOn.size() == 2);
+}
+
+TEST_CASE("closing while the driver reports the buffers its reset gave back late or never: every "
+          "header given back before the close returns, each released once, none after") {
+    using Reports = ScriptedDriver::ResetReports;
+    struct Case {
+        const char* name;
+        Reports reports;
+    };
+    const Case cases[] = {
+        {"reported after the close, from the driver's thread", Reports::Later},
+        {"reported from the driver's thread while the header is unprepared",
+         Reports::WhenUnprepared},
+        {"never reported", Reports::Never},
+    };
+    for (const Case& c : cases) {
+        INFO(c.name);
+        OpenPort port;
+        const DWORD ownerThread = GetCurrentThreadId();
+        port.driver.resetReports = c.reports;
+        port.send();
+        port.send();
+        CHECK(port.owner.runPending() == 0);
+        CHECK(port.output.Close());
+        CHECK(port.driver.resets == 1);
+        CHECK(port.driver.closes == 1);
+        CHECK(port.driver.preparedAtClose == 0);
+        CHECK(port.driver.prepared.empty());
+        // The reset marked both done: released by the close, once each.
+        CHECK(port.owner.runPending() == 2);
+        CHECK(port.output.PendingBuffers() == 0);
+
+        port.driver.reportGivenBack();
+        port.driver.reportLate();
+        CHECK(port.owner.runPending() == 0);
+        CHECK(port.releasedOn == std::vector<DWORD>{ownerThread, ownerThread});
+    }
 }
 
 TEST_CASE("the service closes what is still open when it goes; later reports find nothing") {

@@ -3,6 +3,7 @@
 #include "midi/winmm/WinMmApi.h"
 #include "platform/win32/WideText.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -25,7 +26,7 @@ struct Sent {
     std::vector<std::uint8_t> bytes;
     MIDIHDR header{};
     MidiSystem::Done done;
-    bool finished = false; // the system reported it done
+    bool finished = false; // the system reported it done, or marked it done at a reset
 };
 
 using SentByHeader = std::map<const MIDIHDR*, std::unique_ptr<Sent>>;
@@ -44,8 +45,29 @@ InFlight& inFlight() {
     return shared;
 }
 
+// Counts the message as given back and runs its `done`, once; under InFlight's lock.
+void finish(Sent& sent) {
+    if (sent.finished)
+        return;
+    sent.finished = true;
+    if (MidiSystem::Done done = std::exchange(sent.done, nullptr)) {
+        try {
+            done();
+        } catch (...) {
+            // Nothing may leave into the system's thread, nor out of close(); the buffer stays
+            // counted as sent.
+        }
+    }
+}
+
+// The header's flags as the system sets them, possibly from a thread of its own.
+DWORD systemFlags(MIDIHDR& header) {
+    return std::atomic_ref(header.dwFlags).load(std::memory_order_acquire);
+}
+
 // The system's report on a port, from a thread of its choosing (under wine, inside midiOutLongMsg).
 // WinMM allows no multimedia call here: the header is unprepared later, on the caller's thread.
+// The header is only looked up, never read: a report that comes after the close finds nothing.
 void CALLBACK onPortMessage(HMIDIOUT, UINT message, DWORD_PTR serial, DWORD_PTR param1, DWORD_PTR) {
     if (message != MOM_DONE)
         return;
@@ -55,16 +77,8 @@ void CALLBACK onPortMessage(HMIDIOUT, UINT message, DWORD_PTR serial, DWORD_PTR 
     if (port == shared.ports.end())
         return;
     const auto sent = port->second.find(reinterpret_cast<const MIDIHDR*>(param1));
-    if (sent == port->second.end() || sent->second->finished)
-        return;
-    sent->second->finished = true;
-    if (MidiSystem::Done done = std::exchange(sent->second->done, nullptr)) {
-        try {
-            done();
-        } catch (...) {
-            // Nothing may leave into the system's thread; the buffer stays counted as sent.
-        }
-    }
+    if (sent != port->second.end())
+        finish(*sent->second);
 }
 
 } // namespace
@@ -136,6 +150,17 @@ struct WinMmSystem::Impl {
         }
     }
 
+    // The messages that midiOutReset gave back: it marks each header MHDR_DONE before it returns,
+    // while the driver may report MOM_DONE later from its own thread, or never. Each counts as
+    // finished now, so that it is unprepared and its `done` runs before the close returns.
+    static void takeBackReset(const Port& port) {
+        InFlight& shared = inFlight();
+        const std::lock_guard lock(shared.mutex);
+        for (auto& [header, sent] : shared.ports[port.serial])
+            if (systemFlags(sent->header) & MHDR_DONE)
+                finish(*sent);
+    }
+
     static bool anyInQueue(const Port& port) {
         InFlight& shared = inFlight();
         const std::lock_guard lock(shared.mutex);
@@ -153,8 +178,10 @@ struct WinMmSystem::Impl {
             return failure(MMSYSERR_INVALHANDLE);
         // Only messages still queued need a reset, which also sends notes-off and controller
         // resets on all channels: not for a port that has finished its sends.
-        if (anyInQueue(*port))
+        if (anyInQueue(*port)) {
             (void)api.reset(port->out);
+            takeBackReset(*port);
+        }
         releaseFinished(*port);
         if (const MMRESULT result = api.close(port->out); result != MMSYSERR_NOERROR && !force)
             return failure(result);
