@@ -150,10 +150,10 @@ struct WinMmSystem::Impl {
         }
     }
 
-    // The messages that midiOutReset gave back: it marks each header MHDR_DONE before it returns,
-    // while the driver may report MOM_DONE later from its own thread, or never. Each counts as
-    // finished now, so that it is unprepared and its `done` runs before the close returns.
-    static void takeBackReset(const Port& port) {
+    // Counts as finished each message whose header the system has marked done. midiOutReset marks
+    // each one it gives back before it returns, while the driver may report MOM_DONE later from its
+    // own thread, or never: the close unprepares it and runs its `done` before it returns.
+    static void finishMarked(const Port& port) {
         InFlight& shared = inFlight();
         const std::lock_guard lock(shared.mutex);
         for (auto& [header, sent] : shared.ports[port.serial])
@@ -178,14 +178,20 @@ struct WinMmSystem::Impl {
             return failure(MMSYSERR_INVALHANDLE);
         // Only messages still queued need a reset, which also sends notes-off and controller
         // resets on all channels: not for a port that has finished its sends.
-        if (anyInQueue(*port)) {
+        if (anyInQueue(*port))
             (void)api.reset(port->out);
-            takeBackReset(*port);
-        }
+        finishMarked(*port);
         releaseFinished(*port);
-        if (const MMRESULT result = api.close(port->out); result != MMSYSERR_NOERROR && !force)
+        const MMRESULT result = api.close(port->out);
+        if (result != MMSYSERR_NOERROR && !force)
             return failure(result);
-        SentByHeader left; // freed after the lock: the system has given them back or is gone
+        const bool stillHeld = result != MMSYSERR_NOERROR;
+        if (stillHeld) {
+            // What the system has given back since is freed; what it still holds is kept below.
+            finishMarked(*port);
+            releaseFinished(*port);
+        }
+        SentByHeader left; // freed after the lock, unless the system still holds them
         {
             InFlight& shared = inFlight();
             const std::lock_guard lock(shared.mutex);
@@ -194,7 +200,21 @@ struct WinMmSystem::Impl {
             shared.ports.erase(it);
         }
         ports.erase(handle);
+        if (stillHeld)
+            keepForSystem(std::move(left));
         return MidiStatus::ok();
+    }
+
+    // The messages of a port forced shut (lost, or the service's end) whose close failed, which
+    // the system has not given back: header not marked done, or not unprepared. The driver may
+    // still read their bytes or write their headers (MIDIERR_STILLPLAYING), so they are never
+    // freed: a deliberate leak for the process's life, at most what was queued on that port. Their
+    // `done` goes now, as no report runs after the close.
+    static void keepForSystem(SentByHeader held) {
+        for (auto& [header, sent] : held) {
+            sent->done = nullptr;
+            static_cast<void>(sent.release());
+        }
     }
 };
 

@@ -16,7 +16,9 @@ struct WinMmApi;
 // counts as finished there, whether its report comes later or never. It runs under a lock, so it
 // may only hand the news on (post it) and must call nothing of this object. The message's header
 // is unprepared and freed later on the calling thread, at the next send or close. Destroying the
-// object closes the ports still open.
+// object closes the ports still open. A port closed without the system's say (lost, or at the
+// object's end) whose close the system refused leaves the messages it still holds allocated for
+// the process's life, and their `done` never runs.
 class WinMmSystem final : public MidiSystem {
 public:
     WinMmSystem();
