@@ -1,7 +1,8 @@
 // The port component over WinMmSystem over a scripted WinMM driver: what Windows' drivers do and
 // wine's never does (its driver finishes every message before midiOutLongMsg returns): report a
-// buffer done later, from a thread of their own; hold queued buffers when the port closes; refuse
-// to close; lose their device.
+// buffer done later, from a thread of their own; hold queued buffers when the port closes; give
+// them back at a reset and report that late or never; refuse to close; lose their device and keep
+// the buffers it held.
 #include "config/ConfigMessage.h"
 #include "midi/EmidioutputError.h"
 #include "midi/MidiOutput.h"
@@ -11,15 +12,109 @@
 #include "support/UnitTest.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cwchar>
 #include <deque>
 #include <functional>
+#include <malloc.h>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+namespace {
+
+// The blocks of memory freed while a watch is on, by address: whether the service freed a buffer
+// the driver still holds, or one it gave back. One watch at a time. The notes live in fixed
+// storage, since freeing must not allocate.
+class FreeWatch {
+public:
+    FreeWatch() {
+        const Lock lock;
+        count_ = 0;
+        overflowed_ = false;
+        on_ = true;
+    }
+    ~FreeWatch() {
+        const Lock lock;
+        on_ = false;
+    }
+    FreeWatch(const FreeWatch&) = delete;
+    FreeWatch& operator=(const FreeWatch&) = delete;
+
+    // Whether any of the length bytes at `at` was freed since the watch began.
+    bool freed(std::uintptr_t at, std::size_t length) const {
+        bool found = false;
+        bool overflowed = false;
+        {
+            const Lock lock;
+            overflowed = overflowed_;
+            for (std::size_t i = 0; i < count_ && !found; ++i)
+                found = blocks_[i].at < at + length && at < blocks_[i].at + blocks_[i].length;
+        }
+        REQUIRE_FALSE(overflowed); // blocks went unnoted
+        return found;
+    }
+
+    // Notes a block as it is freed, on any thread.
+    static void note(const void* at, std::size_t length) noexcept {
+        if (at == nullptr)
+            return;
+        const Lock lock;
+        if (!on_)
+            return;
+        if (count_ == blocks_.size()) {
+            overflowed_ = true;
+            return;
+        }
+        blocks_[count_++] = {reinterpret_cast<std::uintptr_t>(at), length};
+    }
+
+private:
+    struct Block {
+        std::uintptr_t at;
+        std::size_t length;
+    };
+    struct Lock {
+        Lock() noexcept {
+            while (busy_.test_and_set(std::memory_order_acquire))
+                std::this_thread::yield();
+        }
+        ~Lock() { busy_.clear(std::memory_order_release); }
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+    };
+    static inline std::atomic_flag busy_;
+    static inline bool on_ = false;
+    static inline bool overflowed_ = false;
+    static inline std::size_t count_ = 0;
+    static inline std::array<Block, 16384> blocks_{};
+};
+
+} // namespace
+
+// The library's operator delete frees with free() what its operator new took with malloc(); these
+// do the same and note each block for FreeWatch, with its length as malloc() gave it.
+void operator delete(void* at) noexcept {
+    FreeWatch::note(at, at == nullptr ? 0 : _msize(at));
+    std::free(at);
+}
+void operator delete(void* at, std::size_t) noexcept {
+    ::operator delete(at);
+}
+void operator delete[](void* at) noexcept {
+    ::operator delete(at);
+}
+void operator delete[](void* at, std::size_t) noexcept {
+    ::operator delete(at);
+}
 
 namespace {
 
@@ -32,11 +127,31 @@ public:
     ScriptedDriver(const ScriptedDriver&) = delete;
     ScriptedDriver& operator=(const ScriptedDriver&) = delete;
 
+    // How midiOutReset gives back the buffers still queued: it marks each header MHDR_DONE before
+    // it returns, and reports MOM_DONE for each then, or later from the driver's own thread.
+    enum class ResetReports {
+        AtOnce,         // inside the reset
+        Later,          // when the test calls reportGivenBack()
+        WhenUnprepared, // as the header is unprepared, from the driver's thread
+        Never,
+    };
+
     MMRESULT refusePrepare = MMSYSERR_NOERROR;
     MMRESULT refuseSend = MMSYSERR_NOERROR;
     MMRESULT refuseClose = MMSYSERR_NOERROR;
+    MMRESULT refuseReset = MMSYSERR_NOERROR; // the reset gives nothing back
+    MMRESULT refuseUnprepare = MMSYSERR_NOERROR;
+    ResetReports resetReports = ResetReports::AtOnce;
+
+    // A long message as midiOutLongMsg took it: where its header and bytes were.
+    struct Queued {
+        std::uintptr_t headerAt;
+        std::uintptr_t bytesAt;
+        std::size_t length;
+    };
 
     std::vector<std::vector<std::uint8_t>> delivered;
+    std::vector<Queued> queued;        // every message taken, in order
     std::set<const MIDIHDR*> prepared; // headers prepared and not unprepared
     int resets = 0;
     int closes = 0;
@@ -44,13 +159,13 @@ public:
 
     bool isOpen() const { return open_; }
 
-    // Reports each queued buffer done from a thread of the driver's own, as Windows' drivers do;
-    // returns that thread's id once the reports are made.
-    DWORD finishFromDriverThread() {
+    // Reports the first count queued buffers done from a thread of the driver's own, as Windows'
+    // drivers do; returns that thread's id once the reports are made.
+    DWORD finishFromDriverThread(std::size_t count = SIZE_MAX) {
         DWORD id = 0;
-        std::thread driver([this, &id] {
+        std::thread driver([this, &id, count] {
             id = GetCurrentThreadId();
-            finishQueued();
+            finishQueued(count);
         });
         driver.join();
         return id;
@@ -58,6 +173,26 @@ public:
 
     // A report of the last buffer done that comes after the port has closed.
     void reportLate() { report(MOM_DONE, reinterpret_cast<DWORD_PTR>(lastSent_)); }
+
+    // The reports of the buffers the reset gave back and has not reported yet, from the driver's
+    // own thread.
+    void reportGivenBack() {
+        std::thread driver([this] {
+            for (const MIDIHDR* header : std::exchange(unreported_, {}))
+                report(MOM_DONE, reinterpret_cast<DWORD_PTR>(header));
+        });
+        driver.join();
+    }
+
+    // The bytes of the buffers the driver still holds (queued, not given back), read now.
+    std::vector<std::vector<std::uint8_t>> heldBytes() const {
+        std::vector<std::vector<std::uint8_t>> bytes;
+        for (const MIDIHDR* header : queue_) {
+            const auto* data = reinterpret_cast<const std::uint8_t*>(header->lpData);
+            bytes.emplace_back(data, data + header->dwBufferLength);
+        }
+        return bytes;
+    }
 
     static const WinMmApi api;
 
@@ -69,8 +204,8 @@ private:
         reinterpret_cast<Callback>(callback_)(handle(), message, instance_, param, 0);
     }
 
-    void finishQueued() {
-        while (!queue_.empty()) {
+    void finishQueued(std::size_t count = SIZE_MAX) {
+        for (; count > 0 && !queue_.empty(); --count) {
             MIDIHDR* header = queue_.front();
             queue_.pop_front();
             header->dwFlags = (header->dwFlags & ~MHDR_INQUEUE) | MHDR_DONE;
@@ -119,13 +254,23 @@ private:
         return MMSYSERR_NOERROR;
     }
 
-    // Gives back every queued buffer at once, before it returns.
+    // Gives back every queued buffer before it returns; the reports come as resetReports says.
     static MMRESULT WINAPI reset(HMIDIOUT out) {
         ScriptedDriver& d = *current;
         if (out != handle() || !d.open_)
             return MMSYSERR_INVALHANDLE;
         ++d.resets;
-        d.finishQueued();
+        if (d.refuseReset != MMSYSERR_NOERROR)
+            return d.refuseReset;
+        if (d.resetReports == ResetReports::AtOnce) {
+            d.finishQueued();
+            return MMSYSERR_NOERROR;
+        }
+        for (MIDIHDR* header : std::exchange(d.queue_, {})) {
+            header->dwFlags = (header->dwFlags & ~MHDR_INQUEUE) | MHDR_DONE;
+            if (d.resetReports != ResetReports::Never)
+                d.unreported_.push_back(header);
+        }
         return MMSYSERR_NOERROR;
     }
 
@@ -147,6 +292,17 @@ private:
             return MMSYSERR_INVALHANDLE;
         if (header->dwFlags & MHDR_INQUEUE)
             return MIDIERR_STILLPLAYING;
+        if (d.refuseUnprepare != MMSYSERR_NOERROR)
+            return d.refuseUnprepare;
+        if (d.resetReports == ResetReports::WhenUnprepared) {
+            const auto late = std::find(d.unreported_.begin(), d.unreported_.end(), header);
+            if (late != d.unreported_.end()) {
+                d.unreported_.erase(late);
+                std::thread([&d, header] {
+                    d.report(MOM_DONE, reinterpret_cast<DWORD_PTR>(header));
+                }).join();
+            }
+        }
         header->dwFlags &= ~MHDR_PREPARED;
         d.prepared.erase(header);
         return MMSYSERR_NOERROR;
@@ -164,6 +320,9 @@ private:
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(header->lpData);
         d.delivered.emplace_back(bytes, bytes + header->dwBufferLength);
         d.queue_.push_back(header);
+        d.queued.push_back({reinterpret_cast<std::uintptr_t>(header),
+                            reinterpret_cast<std::uintptr_t>(header->lpData),
+                            header->dwBufferLength});
         d.lastSent_ = header;
         return MMSYSERR_NOERROR;
     }
@@ -172,7 +331,8 @@ private:
     bool open_ = false;
     DWORD_PTR callback_ = 0;
     DWORD_PTR instance_ = 0;
-    std::deque<MIDIHDR*> queue_; // sent, not yet reported done
+    std::deque<MIDIHDR*> queue_;       // sent, not yet given back
+    std::vector<MIDIHDR*> unreported_; // given back by the reset, not yet reported done
     const MIDIHDR* lastSent_ = nullptr;
 };
 
@@ -302,6 +462,43 @@ TEST_CASE("closing with a message still queued: the driver gives it back first, 
     CHECK(port.releasedOn.size() == 2);
 }
 
+TEST_CASE("closing while the driver reports the buffers its reset gave back late or never: every "
+          "header given back before the close returns, each released once, none after") {
+    using Reports = ScriptedDriver::ResetReports;
+    struct Case {
+        const char* name;
+        Reports reports;
+    };
+    const Case cases[] = {
+        {"reported after the close, from the driver's thread", Reports::Later},
+        {"reported from the driver's thread while the header is unprepared",
+         Reports::WhenUnprepared},
+        {"never reported", Reports::Never},
+    };
+    for (const Case& c : cases) {
+        INFO(c.name);
+        OpenPort port;
+        const DWORD ownerThread = GetCurrentThreadId();
+        port.driver.resetReports = c.reports;
+        port.send();
+        port.send();
+        CHECK(port.owner.runPending() == 0);
+        CHECK(port.output.Close());
+        CHECK(port.driver.resets == 1);
+        CHECK(port.driver.closes == 1);
+        CHECK(port.driver.preparedAtClose == 0);
+        CHECK(port.driver.prepared.empty());
+        // The reset marked both done: released by the close, once each.
+        CHECK(port.owner.runPending() == 2);
+        CHECK(port.output.PendingBuffers() == 0);
+
+        port.driver.reportGivenBack();
+        port.driver.reportLate();
+        CHECK(port.owner.runPending() == 0);
+        CHECK(port.releasedOn == std::vector<DWORD>{ownerThread, ownerThread});
+    }
+}
+
 TEST_CASE("the service closes what is still open when it goes; later reports find nothing") {
     ScriptedDriver driver;
     int done = 0;
@@ -370,5 +567,63 @@ TEST_CASE("a refused send: the system's text, nothing held, and a port whose dev
             CHECK(raisedText([&] { port.output.Close(); }) == systemText(MMSYSERR_NODRIVER));
             CHECK(port.output.IsOpen());
         }
+    }
+}
+
+TEST_CASE("a port forced shut while the driver still holds a buffer: what it holds stays allocated "
+          "and unchanged, what it gave back is freed, and no release comes after") {
+    struct Case {
+        const char* name;
+        bool lost;             // forced as a lost port; otherwise by the service's end
+        bool unprepareRefused; // the driver will not unprepare the buffer it gave back
+    };
+    const Case cases[] = {
+        {"the device went away under the port", true, false},
+        {"the service goes with the port open", false, false},
+        {"the device went away; the header given back cannot be unprepared", true, true},
+        {"the service goes; the header given back cannot be unprepared", false, true},
+    };
+    const std::vector<std::uint8_t> first{0xF0, 0x01, 0xF7};
+    const std::vector<std::uint8_t> second{0xF0, 0x02, 0xF7};
+    for (const Case& c : cases) {
+        INFO(c.name);
+        ScriptedDriver driver;
+        auto system = std::make_unique<WinMmSystem>(ScriptedDriver::api);
+        MidiSystem::Handle handle = 0;
+        REQUIRE(system->open(0, handle).isOk());
+        std::vector<int> done{0, 0};
+        REQUIRE(system->sendLong(handle, first, [&done] { ++done[0]; }).isOk());
+        REQUIRE(system->sendLong(handle, second, [&done] { ++done[1]; }).isOk());
+        driver.finishFromDriverThread(1); // the first given back, the second still queued
+        CHECK(done == std::vector<int>{1, 0});
+        // A device gone gives nothing back at a reset, and the port's close fails as still
+        // playing.
+        driver.refuseReset = MMSYSERR_NODRIVER;
+        if (c.unprepareRefused)
+            driver.refuseUnprepare = MMSYSERR_NODRIVER;
+        {
+            const FreeWatch watch;
+            if (c.lost) {
+                driver.refuseSend = MIDIERR_NODEVICE;
+                CHECK_FALSE(system->sendLong(handle, first, [] {}).isOk());
+                REQUIRE(system->isLost(handle));
+                CHECK(system->close(handle).isOk());
+            } else {
+                system.reset();
+            }
+            CHECK(driver.isOpen());
+            REQUIRE(driver.queued.size() == 2);
+            const ScriptedDriver::Queued& given = driver.queued[0];
+            const ScriptedDriver::Queued& held = driver.queued[1];
+            const bool heldFreed = watch.freed(held.headerAt, sizeof(MIDIHDR)) ||
+                                   watch.freed(held.bytesAt, held.length);
+            CHECK_FALSE(heldFreed);
+            if (!heldFreed)
+                CHECK(driver.heldBytes() == std::vector<std::vector<std::uint8_t>>{second});
+            CHECK(watch.freed(given.headerAt, sizeof(MIDIHDR)) == !c.unprepareRefused);
+            CHECK(watch.freed(given.bytesAt, given.length) == !c.unprepareRefused);
+        }
+        driver.reportLate(); // the held buffer reported done at last, after the close
+        CHECK(done == std::vector<int>{1, 0});
     }
 }

@@ -3,6 +3,7 @@
 #include "midi/winmm/WinMmApi.h"
 #include "platform/win32/WideText.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -25,7 +26,7 @@ struct Sent {
     std::vector<std::uint8_t> bytes;
     MIDIHDR header{};
     MidiSystem::Done done;
-    bool finished = false; // the system reported it done
+    bool finished = false; // the system reported it done, or marked it done at a reset
 };
 
 using SentByHeader = std::map<const MIDIHDR*, std::unique_ptr<Sent>>;
@@ -44,8 +45,29 @@ InFlight& inFlight() {
     return shared;
 }
 
+// Counts the message as given back and runs its `done`, once; under InFlight's lock.
+void finish(Sent& sent) {
+    if (sent.finished)
+        return;
+    sent.finished = true;
+    if (MidiSystem::Done done = std::exchange(sent.done, nullptr)) {
+        try {
+            done();
+        } catch (...) {
+            // Nothing may leave into the system's thread, nor out of close(); the buffer stays
+            // counted as sent.
+        }
+    }
+}
+
+// The header's flags as the system sets them, possibly from a thread of its own.
+DWORD systemFlags(MIDIHDR& header) {
+    return std::atomic_ref(header.dwFlags).load(std::memory_order_acquire);
+}
+
 // The system's report on a port, from a thread of its choosing (under wine, inside midiOutLongMsg).
 // WinMM allows no multimedia call here: the header is unprepared later, on the caller's thread.
+// The header is only looked up, never read: a report that comes after the close finds nothing.
 void CALLBACK onPortMessage(HMIDIOUT, UINT message, DWORD_PTR serial, DWORD_PTR param1, DWORD_PTR) {
     if (message != MOM_DONE)
         return;
@@ -55,16 +77,8 @@ void CALLBACK onPortMessage(HMIDIOUT, UINT message, DWORD_PTR serial, DWORD_PTR 
     if (port == shared.ports.end())
         return;
     const auto sent = port->second.find(reinterpret_cast<const MIDIHDR*>(param1));
-    if (sent == port->second.end() || sent->second->finished)
-        return;
-    sent->second->finished = true;
-    if (MidiSystem::Done done = std::exchange(sent->second->done, nullptr)) {
-        try {
-            done();
-        } catch (...) {
-            // Nothing may leave into the system's thread; the buffer stays counted as sent.
-        }
-    }
+    if (sent != port->second.end())
+        finish(*sent->second);
 }
 
 } // namespace
@@ -136,6 +150,17 @@ struct WinMmSystem::Impl {
         }
     }
 
+    // Counts as finished each message whose header the system has marked done. midiOutReset marks
+    // each one it gives back before it returns, while the driver may report MOM_DONE later from its
+    // own thread, or never: the close unprepares it and runs its `done` before it returns.
+    static void finishMarked(const Port& port) {
+        InFlight& shared = inFlight();
+        const std::lock_guard lock(shared.mutex);
+        for (auto& [header, sent] : shared.ports[port.serial])
+            if (systemFlags(sent->header) & MHDR_DONE)
+                finish(*sent);
+    }
+
     static bool anyInQueue(const Port& port) {
         InFlight& shared = inFlight();
         const std::lock_guard lock(shared.mutex);
@@ -155,10 +180,18 @@ struct WinMmSystem::Impl {
         // resets on all channels: not for a port that has finished its sends.
         if (anyInQueue(*port))
             (void)api.reset(port->out);
+        finishMarked(*port);
         releaseFinished(*port);
-        if (const MMRESULT result = api.close(port->out); result != MMSYSERR_NOERROR && !force)
+        const MMRESULT result = api.close(port->out);
+        if (result != MMSYSERR_NOERROR && !force)
             return failure(result);
-        SentByHeader left; // freed after the lock: the system has given them back or is gone
+        const bool stillHeld = result != MMSYSERR_NOERROR;
+        if (stillHeld) {
+            // What the system has given back since is freed; what it still holds is kept below.
+            finishMarked(*port);
+            releaseFinished(*port);
+        }
+        SentByHeader left; // freed after the lock, unless the system still holds them
         {
             InFlight& shared = inFlight();
             const std::lock_guard lock(shared.mutex);
@@ -167,7 +200,21 @@ struct WinMmSystem::Impl {
             shared.ports.erase(it);
         }
         ports.erase(handle);
+        if (stillHeld)
+            keepForSystem(std::move(left));
         return MidiStatus::ok();
+    }
+
+    // The messages of a port forced shut (lost, or the service's end) whose close failed, which
+    // the system has not given back: header not marked done, or not unprepared. The driver may
+    // still read their bytes or write their headers (MIDIERR_STILLPLAYING), so they are never
+    // freed: a deliberate leak for the process's life, at most what was queued on that port. Their
+    // `done` goes now, as no report runs after the close.
+    static void keepForSystem(SentByHeader held) {
+        for (auto& [header, sent] : held) {
+            sent->done = nullptr;
+            static_cast<void>(sent.release());
+        }
     }
 };
 

@@ -12,10 +12,13 @@ struct WinMmApi;
 // names in UTF-8 and failures carry the system's error texts. Made, called and destroyed on one
 // thread (the window's). `done` of a send runs where the system reports the buffer finished: on a
 // thread of the system's (Windows' drivers), or on the calling thread inside sendLong() (wine's) or
-// inside close() (buffers still queued are given back first). It runs under a lock, so it may only
-// hand the news on (post it) and must call nothing of this object. The message's header is
-// unprepared and freed later on the calling thread, at the next send or close. Destroying the
-// object closes the ports still open.
+// inside close(): buffers still queued are given back first, and one the system has marked done
+// counts as finished there, whether its report comes later or never. It runs under a lock, so it
+// may only hand the news on (post it) and must call nothing of this object. The message's header
+// is unprepared and freed later on the calling thread, at the next send or close. Destroying the
+// object closes the ports still open. A port closed without the system's say (lost, or at the
+// object's end) whose close the system refused leaves the messages it still holds allocated for
+// the process's life, and their `done` never runs.
 class WinMmSystem final : public MidiSystem {
 public:
     WinMmSystem();
