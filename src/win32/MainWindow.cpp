@@ -609,7 +609,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             unit_->OnTimer1();
         return 0;
     case PostedTaskMessage:
-        WindowThreadPost::Run(lParam);
+        post_->RunPending();
         return 0;
     case WM_ACTIVATE:
         if (LOWORD(wParam) == WA_INACTIVE) {

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs a doctest program of the build under wine and judges it by doctest's verdict in its output.
 #   wine-run-doctest.sh PREFIX PROGRAM [ARGUMENTS...]
+# Not by the exit status alone: a program that crashes, or whose stack overflows, may end with 0
+# once wine's debugger has printed the backtrace.
 # A process that used wine's ALSA MIDI driver may die of SIGSEGV as it ends, after its output is
 # complete: wine kills the driver's notification thread while that waits in the driver's Linux side.
 # So an exit status of 139 (SIGSEGV) counts as an end when doctest has reported every test case
