@@ -30,8 +30,10 @@ constexpr DWORD WindowStyle =
 constexpr DWORD WindowExStyle = WS_EX_TOPMOST | WS_EX_CONTROLPARENT;
 
 constexpr UINT_PTR Timer1Id = 1;
-constexpr int ModeFieldId = 1000;          // the subclass of the mode list's field
-constexpr UINT PostedTaskMessage = WM_APP; // a task of WindowThreadPost
+constexpr int ModeFieldId = 1000; // the subclass of the mode list's field
+// WindowThreadPost's wake-up: tasks wait in its queue. Carries nothing, so that the same number
+// from another program runs nothing but what waits.
+constexpr UINT PostedTaskMessage = WM_APP;
 
 ControlId controlId(FixedList list) {
     switch (list) {

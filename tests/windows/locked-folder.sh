@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs a Windows program of the build from a folder that this user may not write, under wine in
+# Runs a doctest program of the build from a folder that this user may not write, under wine in
 # the build's own prefix:
 #   locked-folder.sh PREFIX FOLDER PROGRAM [FILE...]
 # FOLDER is made anew with PROGRAM and copies of the FILEs in it (each without write permission,
@@ -46,6 +46,7 @@ if writable; then
 fi
 
 status=0
-timeout 120 "$here/wine-run.sh" "$prefix" "$folder/$(basename "$program")" || status=$?
+# Judged by doctest's verdict, as every unit test under wine.
+timeout 120 "$here/wine-run-doctest.sh" "$prefix" "$folder/$(basename "$program")" || status=$?
 [ "$status" -ne 124 ] || echo "the program did not end within 120 s"
 exit "$status"

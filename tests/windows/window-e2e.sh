@@ -566,6 +566,20 @@ case_send() {
   done
   check "the next send carries the channel" \
     $'0\tZerlan:Zerlan MIDI 1\tf0 00 21 7f 12 00 02 3f 7f 08 0e 00 00 40 7f 00 f7' "$(sent | tail -1)"
+  count=$((count + 1))
+  # Another program posts the message number the window wakes itself with, carrying numbers of
+  # its own: nothing happens, and the next send goes out.
+  probe post-app 0 >/dev/null
+  probe post-app 305419896 >/dev/null
+  sleep 0.5
+  check "still there after foreign messages" "window ready" "$(probe wait-window 2000 2>&1)"
+  click SendBtn 1
+  for n in $(seq 1 25); do
+    [ "$(sent_count)" -ge $((count + 1)) ] && break
+    sleep 0.2
+  done
+  check "messages after foreign messages" "$((count + 1))" "$(sent_count)"
+  check "no crash" "" "$(grep -i 'page fault\|unhandled' "$case_dir/wine.log")"
   probe close >/dev/null
   wait_end 10
   finish

@@ -27,8 +27,6 @@
 //   minimise | restore  the window menu's Minimise, the taskbar entry's Restore
 //   minimise-app        the taskbar entry's Minimise
 //   post-app N          posts the message WM_APP with the number N to the main window
-//   broadcast-app N     posts the message WM_APP with the number N to every top-level window, as
-//                       a program of the user's that broadcasts its own message would
 //   shot FILE           the whole screen as a 24-bit BMP picture
 #include "platform/win32/WideText.h"
 #include "win32/ControlIds.h"
@@ -559,9 +557,6 @@ int wmain(int argc, wchar_t** argv) {
     } else if (command == "post-app") {
         PostMessageW(mainWindow(), WM_APP, 0, static_cast<LPARAM>(number(argument(2).c_str())));
         line("WM_APP posted");
-    } else if (command == "broadcast-app") {
-        PostMessageW(HWND_BROADCAST, WM_APP, 0, static_cast<LPARAM>(number(argument(2).c_str())));
-        line("WM_APP broadcast");
     } else if (command == "restore") {
         PostMessageW(applicationWindow(), WM_SYSCOMMAND, SC_RESTORE, 0);
         line("restore asked");
