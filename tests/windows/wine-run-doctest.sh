@@ -5,8 +5,9 @@
 # once wine's debugger has printed the backtrace.
 # A process that used wine's ALSA MIDI driver may die of SIGSEGV as it ends, after its output is
 # complete: wine kills the driver's notification thread while that waits in the driver's Linux side.
-# So an exit status of 139 (SIGSEGV) counts as an end when doctest has reported every test case
-# passed; any other status, a failed or missing verdict, or no test case run is a failure.
+# So for a program that uses that driver (WINE_MIDI_DRIVER_USED=1 in the environment) an exit
+# status of 139 (SIGSEGV) counts as an end when doctest has reported every test case passed; any
+# other status, a failed or missing verdict, or no test case run is a failure.
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 output="$(mktemp)"
@@ -21,6 +22,11 @@ if ! grep -Eq '^\[doctest\] test cases: +([1-9][0-9]*) \| +\1 passed \| +0 faile
 fi
 case "$status" in
   0) ;;
-  139) echo "wine-run-doctest.sh: $2 passed; it then died of SIGSEGV as it ended (wine's MIDI thread)" ;;
+  139)
+    if [ "${WINE_MIDI_DRIVER_USED:-}" != 1 ]; then
+      echo "wine-run-doctest.sh: $2 passed but died of SIGSEGV as it ended"
+      exit 1
+    fi
+    echo "wine-run-doctest.sh: $2 passed; it then died of SIGSEGV as it ended (wine's MIDI thread)" ;;
   *) echo "wine-run-doctest.sh: $2 passed but ended with exit status $status"; exit 1 ;;
 esac
