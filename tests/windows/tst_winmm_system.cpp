@@ -442,34 +442,17 @@ TEST_CASE("a buffer the driver finishes later, from its own thread, is released 
     CHECK(port.driver.prepared.empty());
 }
 
-TEST_CASE("closing with a message still queued: the driver gives it back first, and no release "
+// However the driver reports what its reset gave back, the close releases it, once, before it
+// returns; nothing is released after the close.
+TEST_CASE("closing with messages still queued: the driver gives them back first, and no release "
           "comes after the close") {
-    OpenPort port;
-    port.send();
-    port.send();
-    CHECK(port.driver.delivered.size() == 2);
-    CHECK(port.output.Close());
-    CHECK(port.driver.resets == 1);
-    CHECK(port.driver.closes == 1);
-    CHECK(port.driver.preparedAtClose == 0);
-    CHECK(port.driver.prepared.empty());
-    // Given back by the reset, before the close returned.
-    CHECK(port.owner.runPending() == 2);
-    CHECK(port.output.PendingBuffers() == 0);
-
-    port.driver.reportLate();
-    CHECK(port.owner.runPending() == 0);
-    CHECK(port.releasedOn.size() == 2);
-}
-
-TEST_CASE("closing while the driver reports the buffers its reset gave back late or never: every "
-          "header given back before the close returns, each released once, none after") {
     using Reports = ScriptedDriver::ResetReports;
     struct Case {
         const char* name;
         Reports reports;
     };
     const Case cases[] = {
+        {"reported inside the reset", Reports::AtOnce},
         {"reported after the close, from the driver's thread", Reports::Later},
         {"reported from the driver's thread while the header is unprepared",
          Reports::WhenUnprepared},

@@ -178,6 +178,14 @@ dropped() {
 # The lines of the stand-in's log that carry bytes to a port.
 sent() { grep -v '^#' "$case_dir/seq.log" 2>/dev/null; }
 sent_count() { sent | wc -l; }
+# wait_sent N: until the stand-in has logged N messages (at most 5 s).
+wait_sent() {
+  local n
+  for n in $(seq 1 25); do
+    [ "$(sent_count)" -ge "$1" ] && return 0
+    sleep 0.2
+  done
+}
 
 settings_file() { tr -d '\r' <"$case_dir/zavezudoz.INI" 2>/dev/null; }
 
@@ -530,10 +538,7 @@ case_send() {
     check "caption during the send with button $button" \
       $'text="Send Configuration!"\ntext="Done!"\ntext="Send Configuration!"' \
       "$(cat "$case_dir/watch$button.txt")"
-    for n in $(seq 1 25); do
-      [ "$(sent_count)" -ge $count ] && break
-      sleep 0.2
-    done
+    wait_sent $count
     check "bytes sent by button $button" "$message" "$(sent | tail -1)"
     check "messages after button $button" "$count" "$(sent_count)"
   done
@@ -542,11 +547,7 @@ case_send() {
   # A double click is two presses.
   click SendBtn 1 2
   count=$((count + 2))
-  local n
-  for n in $(seq 1 25); do
-    [ "$(sent_count)" -ge $count ] && break
-    sleep 0.2
-  done
+  wait_sent $count
   check "messages after a double click" "$count" "$(sent_count)"
   wait_value SendBtn text "Send Configuration!"
   # No key sends: Enter and the blank on the focused lists.
@@ -560,10 +561,7 @@ case_send() {
   wait_value MCBox selected 14
   check "nothing sent by a list" "$count" "$(sent_count)"
   click SendBtn 1
-  for n in $(seq 1 25); do
-    [ "$(sent_count)" -ge $((count + 1)) ] && break
-    sleep 0.2
-  done
+  wait_sent $((count + 1))
   check "the next send carries the channel" \
     $'0\tZerlan:Zerlan MIDI 1\tf0 00 21 7f 12 00 02 3f 7f 08 0e 00 00 40 7f 00 f7' "$(sent | tail -1)"
   count=$((count + 1))
@@ -574,10 +572,7 @@ case_send() {
   sleep 0.5
   check "still there after foreign messages" "window ready" "$(probe wait-window 2000 2>&1)"
   click SendBtn 1
-  for n in $(seq 1 25); do
-    [ "$(sent_count)" -ge $((count + 1)) ] && break
-    sleep 0.2
-  done
+  wait_sent $((count + 1))
   check "messages after foreign messages" "$((count + 1))" "$(sent_count)"
   check "no crash" "" "$(grep -i 'page fault\|unhandled' "$case_dir/wine.log")"
   probe close >/dev/null
