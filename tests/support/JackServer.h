@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 // A private JACK server on the dummy driver, under a name no other test uses, with
@@ -242,6 +244,36 @@ public:
             text += log.readAll().right(8000); // one line per missed cycle: the end tells
         if (server_.state() == QProcess::Running)
             text += "\n" + Backtrace(server_.processId(), QStringLiteral("jackd"));
+        return text + metadataHolders();
+    }
+
+    // Every JACK client and server of this user, whatever its server's name, opens one metadata
+    // database (/dev/shm/jack_db-UID) whose locks a stopped or killed holder keeps: the processes
+    // that have it open, with their state ("T" stopped) and command.
+    static QByteArray metadataHolders() {
+        const QString database = QStringLiteral("/dev/shm/jack_db-%1/").arg(::getuid());
+        QByteArray text =
+            "==== processes with JACK's metadata database " + database.toUtf8() + " open:\n";
+        const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+        for (const QString& pid : pids) {
+            bool number = false;
+            pid.toInt(&number);
+            if (!number)
+                continue;
+            const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+            bool holds = false;
+            for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System))
+                holds = holds || fd.symLinkTarget().startsWith(database);
+            if (!holds)
+                continue;
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            const QByteArray state =
+                stat.open(QIODevice::ReadOnly) ? stat.readAll().split(')').value(1).trimmed() : "";
+            QByteArray command = cmdline.open(QIODevice::ReadOnly) ? cmdline.readAll() : "";
+            command.replace('\0', ' ');
+            text += pid.toUtf8() + " state " + state.left(1) + ": " + command.trimmed() + "\n";
+        }
         return text;
     }
 
