@@ -9,6 +9,7 @@
 #include "support/DeviceSettingsText.h"
 #include "support/FileData.h"
 #include "support/ScratchFolder.h"
+#include "support/SettingsWriteError.h"
 #include "support/UnitTest.h"
 
 #include <algorithm>
@@ -25,21 +26,6 @@ struct SettingsPath {
     const fs::path path = dir / "zavezudoz.INI";
 };
 
-// The path as the message shows it: UTF-8.
-std::string utf8(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-std::string writeError(const fs::path& path, const TDeviceSettings& s) {
-    try {
-        WriteSettings(path, s);
-    } catch (const EIniFileException& e) {
-        return e.message();
-    }
-    return {};
-}
-
 bool writable(const fs::path& path) {
     return (fs::status(path).permissions() & fs::perms::owner_write) != fs::perms::none;
 }
@@ -48,7 +34,7 @@ bool writable(const fs::path& path) {
 std::vector<std::string> namesIn(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(utf8(entry.path().filename()));
+        names.push_back(PathUtf8(entry.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -76,7 +62,7 @@ TEST_CASE("the file lies beside the executable, not in the current folder") {
     const CurrentFolder current(elsewhere.path());
     const fs::path got = LocateSettings().read;
     CHECK(got.is_absolute());
-    CHECK(utf8(got.filename()) == "zavezudoz.INI");
+    CHECK(PathUtf8(got.filename()) == "zavezudoz.INI");
     // The folder holds this very program, by the name the build gave it.
     CHECK(SameExistingFile(got.parent_path() / TEST_EXECUTABLE_NAME,
                            ExecutableFolder() / TEST_EXECUTABLE_NAME) == true);
@@ -249,12 +235,12 @@ TEST_CASE("a read-only file is left alone") {
                     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     REQUIRE_FALSE(writable(s.path));
-    CHECK(writeError(s.path, Varied) == "Unable to write to " + utf8(s.path));
+    CHECK(SettingsWriteError(s.path, Varied) == "Unable to write to " + PathUtf8(s.path));
     CHECK(ReadFileData(s.path) == old);
     CHECK_FALSE(writable(s.path));
     // Once writable again, the next write succeeds.
     fs::permissions(s.path, fs::perms::owner_write, fs::perm_options::add);
-    CHECK(writeError(s.path, Varied) == "");
+    CHECK(SettingsWriteError(s.path, Varied) == "");
     CHECK(ReadSettings(s.path) == Varied);
 }
 
@@ -264,7 +250,7 @@ TEST_CASE("an unreadable file is not replaced") {
     REQUIRE(fs::create_directory(s.path));
     REQUIRE(WriteFileData(s.path / "inside", "data"));
     CHECK(ReadSettings(s.path) == TDeviceSettings{});
-    CHECK(writeError(s.path, Varied) == "Unable to write to " + utf8(s.path));
+    CHECK(SettingsWriteError(s.path, Varied) == "Unable to write to " + PathUtf8(s.path));
     CHECK(ReadFileData(s.path / "inside") == "data");
 }
 
@@ -280,8 +266,8 @@ TEST_CASE("a path with letters beyond ASCII") {
     CHECK(namesIn(folder) == std::vector<std::string>{"zavezudoz-\xC3\x84.INI"});
     fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
-    const std::string message = writeError(file, TDeviceSettings{});
-    CHECK(message == "Unable to write to " + utf8(file));
+    const std::string message = SettingsWriteError(file, TDeviceSettings{});
+    CHECK(message == "Unable to write to " + PathUtf8(file));
     CHECK(message.find("Z\xC3\xA4z\xC3\xBC"
                        "doz \xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87 "
                        "\xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\xB9") != std::string::npos);

@@ -7,6 +7,7 @@
 #include "support/DeviceSettingsText.h"
 #include "support/FileData.h"
 #include "support/ScratchFolder.h"
+#include "support/SettingsWriteError.h"
 #include "support/UnitTest.h"
 
 #include <algorithm>
@@ -35,15 +36,6 @@ struct SettingsPath {
 int mode(const fs::path& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-}
-
-std::string writeError(const fs::path& path, const TDeviceSettings& s) {
-    try {
-        WriteSettings(path, s);
-    } catch (const EIniFileException& e) {
-        return e.message();
-    }
-    return {};
 }
 
 std::vector<std::string> namesIn(const fs::path& folder) {
@@ -90,7 +82,7 @@ TEST_CASE("a read-only file keeps its permissions") {
     const std::string old = Fill(Rich, TDeviceSettings{});
     REQUIRE(WriteFileData(s.path, old));
     REQUIRE(::chmod(s.path.c_str(), 0444) == 0);
-    CHECK(writeError(s.path, Varied) == "Unable to write to " + s.path.string());
+    CHECK(SettingsWriteError(s.path, Varied) == "Unable to write to " + s.path.string());
     CHECK(ReadFileData(s.path) == old);
     CHECK(mode(s.path) == 0444);
 }
@@ -103,7 +95,7 @@ TEST_CASE("a folder where the file cannot be made") {
         target = "/proc/zavezudoz.INI";
     else
         REQUIRE(::chmod(locked.path().c_str(), 0500) == 0);
-    CHECK(writeError(target, Varied) == "Unable to write to " + target.string());
+    CHECK(SettingsWriteError(target, Varied) == "Unable to write to " + target.string());
     CHECK_FALSE(fs::exists(target));
     REQUIRE(::chmod(locked.path().c_str(), 0700) == 0);
     CHECK(namesIn(locked.path()).empty());
@@ -135,7 +127,7 @@ TEST_CASE("a failed write keeps the old file") {
         struct rlimit small = saved;
         small.rlim_cur = limit;
         REQUIRE(::setrlimit(RLIMIT_FSIZE, &small) == 0);
-        const std::string error = writeError(s.path, Varied);
+        const std::string error = SettingsWriteError(s.path, Varied);
         ::setrlimit(RLIMIT_FSIZE, &saved);
         CHECK(error == "Unable to write to " + s.path.string());
         CHECK(ReadFileData(s.path) == old);

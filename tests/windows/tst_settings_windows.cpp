@@ -5,6 +5,7 @@
 #include "support/DeviceSettingsText.h"
 #include "support/FileData.h"
 #include "support/ScratchFolder.h"
+#include "support/SettingsWriteError.h"
 #include "support/UnitTest.h"
 
 #include <algorithm>
@@ -16,20 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const TDeviceSettings Varied{2, 1, 16000, 8, 15, 127, 0, 64};
-
-std::string utf8(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-std::string writeError(const fs::path& path, const TDeviceSettings& s) {
-    try {
-        WriteSettings(path, s);
-    } catch (const EIniFileException& e) {
-        return e.message();
-    }
-    return {};
-}
 
 } // namespace
 
@@ -74,13 +61,13 @@ TEST_CASE("a settings file with the read-only attribute") {
     WriteSettings(path, TDeviceSettings{});
     const std::string before = ReadFileData(path);
     REQUIRE(::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
-    CHECK(writeError(path, Varied) == "Unable to write to " + utf8(dir.path()) +
-                                          "\\J\xC3\xB6rg's \xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87"
-                                          "\\zavezudoz.INI");
+    CHECK(SettingsWriteError(path, Varied) == "Unable to write to " + PathUtf8(dir.path()) +
+                                                  "\\J\xC3\xB6rg's \xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87"
+                                                  "\\zavezudoz.INI");
     CHECK(ReadFileData(path) == before);
     CHECK((::GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_READONLY) != 0);
     // Once writable again, the next write succeeds.
     REQUIRE(::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL));
-    CHECK(writeError(path, Varied) == "");
+    CHECK(SettingsWriteError(path, Varied) == "");
     CHECK(ReadSettings(path) == Varied);
 }

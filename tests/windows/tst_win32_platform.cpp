@@ -11,6 +11,7 @@
 #include "platform/WriteAccess.h"
 #include "platform/win32/Handle.h"
 #include "support/FileData.h"
+#include "support/PathUtf8.h"
 #include "support/ScratchFolder.h"
 #include "support/UnitTest.h"
 
@@ -33,16 +34,11 @@ Handle holdOpen(const fs::path& path, DWORD share) {
                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
-std::string utf8(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 // The names in a folder, hidden ones included, in order.
 std::vector<std::string> namesIn(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(utf8(entry.path().filename()));
+        names.push_back(PathUtf8(entry.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
 }
