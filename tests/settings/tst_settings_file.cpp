@@ -8,6 +8,7 @@
 #include "settings/SettingsFileTexts.h"
 #include "support/DeviceSettingsText.h"
 #include "support/FileData.h"
+#include "support/FolderNames.h"
 #include "support/ScratchFolder.h"
 #include "support/SettingsWriteError.h"
 #include "support/UnitTest.h"
@@ -28,15 +29,6 @@ struct SettingsPath {
 
 bool writable(const fs::path& path) {
     return (fs::status(path).permissions() & fs::perms::owner_write) != fs::perms::none;
-}
-
-// The names in a folder, hidden ones included, in order.
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(PathUtf8(entry.path().filename()));
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // Sets the current folder for the fixture's lifetime.
@@ -263,7 +255,7 @@ TEST_CASE("a path with letters beyond ASCII") {
     const fs::path file = folder / fs::path(u8"zavezudoz-Ä.INI");
     WriteSettings(file, Varied);
     CHECK(ReadSettings(file) == Varied);
-    CHECK(namesIn(folder) == std::vector<std::string>{"zavezudoz-\xC3\x84.INI"});
+    CHECK(FolderNames(folder) == std::vector<std::string>{"zavezudoz-\xC3\x84.INI"});
     fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     const std::string message = SettingsWriteError(file, TDeviceSettings{});

@@ -11,6 +11,7 @@
 #include "platform/WriteAccess.h"
 #include "platform/win32/Handle.h"
 #include "support/FileData.h"
+#include "support/FolderNames.h"
 #include "support/PathUtf8.h"
 #include "support/ScratchFolder.h"
 #include "support/UnitTest.h"
@@ -32,15 +33,6 @@ DWORD attributesOf(const fs::path& path) {
 Handle holdOpen(const fs::path& path, DWORD share) {
     return Handle(::CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-}
-
-// The names in a folder, hidden ones included, in order.
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(PathUtf8(entry.path().filename()));
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // In parts, an empty one among them, as the INI file hands them over.
@@ -199,7 +191,7 @@ TEST_CASE("whether this process may write") {
     const Handle locked = holdOpen(dir / "locked.ini", FILE_SHARE_READ);
     REQUIRE(shared.valid());
     REQUIRE(locked.valid());
-    const std::vector<std::string> before = namesIn(dir.path());
+    const std::vector<std::string> before = FolderNames(dir.path());
     struct Case {
         const char* name;
         fs::path path;
@@ -219,7 +211,7 @@ TEST_CASE("whether this process may write") {
         CHECK(MayWrite(c.path) == c.may);
     }
     // The probe of the folder leaves nothing behind.
-    CHECK(namesIn(dir.path()) == before);
+    CHECK(FolderNames(dir.path()) == before);
 }
 
 TEST_CASE("the program's folders") {
@@ -281,7 +273,7 @@ TEST_CASE("a store keeps the file's attributes") {
         CHECK(store(path, c.after));
         CHECK(ReadFileData(path) == c.after);
         CHECK((attributesOf(path) & Seen) == (before & Seen));
-        CHECK(namesIn(dir.path()) == std::vector<std::string>{"zavezudoz.INI"});
+        CHECK(FolderNames(dir.path()) == std::vector<std::string>{"zavezudoz.INI"});
     }
 }
 
@@ -291,7 +283,7 @@ TEST_CASE("a new file") {
     CHECK(ReadFileData(dir / "zavezudoz.INI") == "[A]\r\nx=1\r\n");
     CHECK((attributesOf(dir / "zavezudoz.INI") &
            (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY)) == 0);
-    CHECK(namesIn(dir.path()) == std::vector<std::string>{"zavezudoz.INI"});
+    CHECK(FolderNames(dir.path()) == std::vector<std::string>{"zavezudoz.INI"});
     CHECK_FALSE(store(dir / "missing" / "zavezudoz.INI", "x"));
     CHECK_FALSE(fs::exists(dir / "missing"));
 }
@@ -304,7 +296,7 @@ TEST_CASE("a file with the read-only attribute is never written") {
     CHECK_FALSE(store(path, "new"));
     CHECK(ReadFileData(path) == "old");
     CHECK((attributesOf(path) & FILE_ATTRIBUTE_READONLY) != 0);
-    CHECK(namesIn(dir.path()) == std::vector<std::string>{"zavezudoz.INI"});
+    CHECK(FolderNames(dir.path()) == std::vector<std::string>{"zavezudoz.INI"});
 }
 
 TEST_CASE("neither a folder nor a device is written") {
@@ -326,7 +318,7 @@ TEST_CASE("a file with two names is written in place") {
     CHECK(ReadFileData(dir / "other name.ini") == "new");
     CHECK(SameExistingFile(path, dir / "other name.ini") == true);
     CHECK(linksOf(path) == 2);
-    CHECK(namesIn(dir.path()) == std::vector<std::string>{"other name.ini", "zavezudoz.INI"});
+    CHECK(FolderNames(dir.path()) == std::vector<std::string>{"other name.ini", "zavezudoz.INI"});
 }
 
 // Another program's handle decides: one that shares the file for writing gets the new content
@@ -354,7 +346,7 @@ TEST_CASE("a file another program holds open") {
             CHECK(store(path, "new") == c.stored);
         }
         CHECK(ReadFileData(path) == (c.stored ? "new" : std::string(50, 'o')));
-        CHECK(namesIn(dir.path()) == std::vector<std::string>{"zavezudoz.INI"});
+        CHECK(FolderNames(dir.path()) == std::vector<std::string>{"zavezudoz.INI"});
     }
 }
 
@@ -379,7 +371,7 @@ TEST_CASE("leftovers of an interrupted store are removed") {
         REQUIRE(live.valid());
         CHECK(store(path, "new"));
         CHECK(ReadFileData(path) == "new");
-        CHECK(namesIn(dir.path()) ==
+        CHECK(FolderNames(dir.path()) ==
               std::vector<std::string>{".other.INI.Mn78Op", ".zavezudoz.INI.Ef34Gh",
                                        ".zavezudoz.INI.Ij56Kl", ".zavezudoz.INI.toolong7",
                                        "zavezudoz.INI"});
