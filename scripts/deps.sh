@@ -26,6 +26,8 @@ case "${1:-all}" in
     packages+=(
       "${windows[@]}"
       xvfb xdotool valgrind gdb clang-14 libclang-rt-14-dev
+      # the lock table of JACK's metadata database, in a stuck JACK test's report
+      db5.3-util
       # packaging: the .deb, its checks and the icon's pictures
       dpkg-dev fakeroot file lintian desktop-file-utils appstream librsvg2-bin x11-utils
       # the tests' PipeWire graph

@@ -274,6 +274,26 @@ public:
             command.replace('\0', ' ');
             text += pid.toUtf8() + " state " + state.left(1) + ": " + command.trimmed() + "\n";
         }
+        return text + metadataLocks(database);
+    }
+
+    // The database's locks by object and its lockers, read without taking its mutexes (-N), so
+    // that a hung holder cannot hang the report (db5.3_stat, from db5.3-util).
+    static QByteArray metadataLocks(const QString& database) {
+        QByteArray text;
+        for (const QString& what : {QStringLiteral("-Co"), QStringLiteral("-Cl")}) {
+            QProcess stat;
+            stat.setProcessChannelMode(QProcess::MergedChannels);
+            stat.setStandardInputFile(QProcess::nullDevice());
+            stat.start(QStringLiteral("db5.3_stat"), {QStringLiteral("-N"), QStringLiteral("-h"),
+                                                      database, what});
+            if (!stat.waitForStarted(5000))
+                return text + "(db5.3_stat is not installed)\n";
+            if (!stat.waitForFinished(5000))
+                stat.kill();
+            stat.waitForFinished(1000);
+            text += "==== db5.3_stat " + what.toUtf8() + ":\n" + stat.readAll().right(6000);
+        }
         return text;
     }
 
@@ -326,9 +346,14 @@ private:
         server_.setStandardInputFile(QProcess::nullDevice());
         server_.setStandardOutputFile(serverLog_);
         server_.setStandardErrorFile(serverLog_, QIODevice::Append);
+        // Real-time scheduling, as JACK runs by default: without it, on a loaded machine, a
+        // client whose process thread waits for the processor misses the cycle, and the MIDI of
+        // that cycle is lost between it and the receiver (1 message in 60 under four busy loops;
+        // none in 100 in real time). Where the user may not schedule in real time, jackd and
+        // its clients go on without it.
         // A loaded machine schedules clients late: a client that answers a notification after
         // JACK's usual half second is not given up on (which leaves the graph without it).
-        QStringList args{QStringLiteral("--no-realtime"), QStringLiteral("--timeout"),
+        QStringList args{QStringLiteral("--realtime"), QStringLiteral("--timeout"),
                          QStringLiteral("5000")};
         if (synchronous_)
             args << QStringLiteral("--sync");

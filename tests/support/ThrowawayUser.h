@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
 
@@ -26,7 +26,8 @@ public:
     ThrowawayUser& operator=(const ThrowawayUser&) = delete;
 
     bool create(QString& why) {
-        name_ = QStringLiteral("dodoraz-t%1").arg(QCoreApplication::applicationPid());
+        // Not the process's number: tests run as PID 1 or 2 of namespaces of their own.
+        name_ = QStringLiteral("dodoraz-t%1").arg(QRandomGenerator::global()->bounded(1000000));
         home_ = QDir::temp().filePath(name_);
         QProcess add;
         add.setProcessChannelMode(QProcess::MergedChannels);

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QString>
@@ -28,8 +29,9 @@ public:
     bool start(QString& why) {
         const QString log = logs_.filePath(QStringLiteral("Xvfb.log"));
         for (int attempt = 0; attempt < 20; ++attempt) {
-            const int number =
-                100 + static_cast<int>((QCoreApplication::applicationPid() * 7 + attempt) % 800);
+            // Drawn at random: the tests run under the same small process numbers, each in a
+            // PID namespace of its own, and share the host's X sockets.
+            const int number = 100 + QRandomGenerator::global()->bounded(800);
             if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
                 continue;
             display_ = QStringLiteral(":%1").arg(number);
