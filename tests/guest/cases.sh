@@ -136,14 +136,18 @@ check_dump_message() {
 has_sysex() { grep -q 'System exclusive' "$1"; }
 
 # start_reader DEVICE NAME: cat copies the raw MIDI node's bytes into $dir/NAME.raw; sets
-# reader_pid once the node is open (a virtual raw MIDI device passes bytes only while it is).
+# reader_pid once the node is open and cat waits in its read (a virtual raw MIDI device passes
+# bytes on only while a read has started the node's input).
 start_reader() {
     cat "$1" >"$dir/$2.raw" 2>"$dir/$2.err" &
     reader_pid=$!
     pids="$reader_pid $pids"
     wait_until 50 reader_open "$reader_pid" "$1" || fail "the reader did not open $1"
 }
-reader_open() { ls -l "/proc/$1/fd/" 2>/dev/null | grep -q " -> $2\$"; }
+reader_open() {
+    ls -l "/proc/$1/fd/" 2>/dev/null | grep -q " -> $2\$" &&
+        [ "$(cat "/proc/$1/wchan" 2>/dev/null)" = snd_rawmidi_read ]
+}
 size_at_least() { [ "$(wc -c <"$1")" -ge "$2" ]; }
 hex_of() { hexdump -v -e '/1 "%02X "' "$1" | sed 's/ $//'; }
 # check_raw FILE WHERE: after the reader ended, its bytes are exactly the one message.
