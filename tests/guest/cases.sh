@@ -257,16 +257,16 @@ x_answers() { xdotool getdisplaygeometry; }
 # host takes a plugged device only when admit_gadget says so (authorized_default 0).
 gadgets=/sys/kernel/config/usb_gadget
 
-# The controller, the gadget function and the host's driver; snd-seq-midi makes the cards'
+# The controllers, the gadget function and the host's driver; snd-seq-midi makes the cards'
 # sequencer clients (nothing loads it by itself here).
 setup_usb() {
     local f
-    modprobe snd-seq-midi && modprobe dummy_hcd && modprobe usb_f_midi &&
+    modprobe snd-seq-midi && modprobe dummy_hcd num=2 && modprobe usb_f_midi &&
         modprobe snd-usb-audio || { fail "the USB modules did not load"; return 1; }
     for f in /sys/devices/platform/dummy_hcd.*/usb*/authorized_default; do
         echo 0 >"$f" || { fail "$f: the host would take devices by itself"; return 1; }
     done
-    make_gadget zerlan 0
+    make_gadget zerlan 0 && make_gadget keys 1
 }
 make_gadget() { # NAME N: the device NAME, for controller N
     local g="$gadgets/$1"
@@ -577,6 +577,61 @@ case_shifted_numbers() {
         "zerlan's gadget, nothing at aseqdump (now entry $above)"
 }
 
+case_renumbered() {
+    begin 11 replug-under-another-number
+    # Midi Through again (the case before removed it), for a send gone astray
+    lsmod | grep -q '^snd_seq_dummy ' || modprobe snd-seq-dummy ||
+        fail "modprobe snd-seq-dummy failed"
+    start_dump dump 14:0
+    local entry node old taken new keys_pid
+    old=$(client_of zerlan "zerlan MIDI 1" -o)
+    entry=$(entry_of '^zerlan:zerlan MIDI 1 ') ||
+        fail "no single \"zerlan MIDI 1\" entry in dodoraz ports"
+    node=$(gadget_node zerlan) || fail "zerlan's gadget has no raw MIDI node"
+    start_reader "$node" before
+    start_window "$entry" || { end_case; return; }
+    click_send
+    await_bytes "$dir/before.raw" 17 "the first click"
+    stop "$reader_pid"
+    check_raw "$dir/before.raw" "zerlan's gadget ($node) before the unplug"
+
+    unplug_gadget zerlan
+    # Another device plugged in meanwhile gets the card, and so the client number, zerlan had.
+    replug_gadget keys
+    taken=$(client_of keys "keys MIDI 1" -o)
+    [ -n "$old" ] && [ "$taken" = "$old" ] ||
+        fail "keys came as \"$taken\", not under zerlan's former \"$old\""
+    start_reader "$gadget_raw" keys
+    keys_pid=$reader_pid
+    click_send
+    if box_within 100; then
+        dismiss_box
+    else
+        fail "no box \"$box_title\" within 10 s of the click while keys had zerlan's number"
+    fi
+
+    replug_gadget zerlan
+    new=$(client_of zerlan "zerlan MIDI 1" -o)
+    [ -n "$new" ] && [ "$new" != "$old" ] ||
+        fail "zerlan came back as \"$new\", expected under another number than $old"
+    start_reader "$gadget_raw" after
+    click_send
+    await_bytes "$dir/after.raw" 17 "the click after the replug"
+    no_box || fail "an error box appeared after the replug"
+    stop "$reader_pid"
+    check_raw "$dir/after.raw" "zerlan's gadget ($gadget_raw) after the replug"
+    stop "$keys_pid"
+    [ -s "$dir/keys.raw" ] && fail "keys' gadget read \"$(hex_of "$dir/keys.raw")\""
+    stop "$app_pid"
+    stop "$dump_pid"
+    has_sysex "$dir/dump.dump" && fail "aseqdump (direct or through Midi Through) received:" \
+        "$(sysex_lines "$dir/dump.dump" | tr '\n' ';')"
+    unplug_gadget keys
+    end_case "entry $entry (zerlan MIDI 1 at $old): a click delivered; unplugged, keys took" \
+        "$old, a click showed the box and keys read nothing; zerlan back at $new, the next" \
+        "click delivered to it"
+}
+
 run_cases() {
     expected=$("$dodoraz" show --settings "$settings" | head -n 1)
     echo "GUEST expected $expected"
@@ -598,6 +653,7 @@ run_cases() {
         case_window_replug
         case_cli_replug
         case_shifted_numbers
+        case_renumbered
     else
         echo "GUEST Xvfb did not answer within 30 s"
         cat /tmp/xvfb.log

@@ -67,8 +67,8 @@ guest_expected=$(sed -n 's/^GUEST expected //p' "$log" | tr -d '\r')
 while IFS= read -r line; do
     problems+=("the guest's setup failed: $line")
 done < <(grep '^CASE 0 FAIL ' "$log" | tr -d '\r')
-cases=10
-declare -A arrivals=([2]=1 [3]=1 [4]=1 [5]=1 [7]=1 [8]=2 [9]=1 [10]=1)
+cases=11
+declare -A arrivals=([2]=1 [3]=1 [4]=1 [5]=1 [7]=1 [8]=2 [9]=1 [10]=1 [11]=2)
 for n in $(seq 1 "$cases"); do
     passes=$(grep -c "^CASE $n PASS " "$log" || true)
     [ "$passes" = 1 ] || problems+=("case $n: $passes PASS lines")
