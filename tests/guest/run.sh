@@ -31,7 +31,7 @@ expected=$("$dodoraz" show --settings "$guest/settings.ini" | head -n 1)
 
 log=$work/serial.log pidfile=$work/qemu.pid
 rm -f "$log" "$pidfile"
-# The whole guest run takes 30 to 60 s; the limit leaves room on a busy host.
+# The whole guest run takes 40 to 70 s; the limit leaves room on a busy host.
 limit=200
 started=$(date +%s%N)
 # One processor (two are slower under emulation), 512 MB (256 MB cannot hold the unpacked
