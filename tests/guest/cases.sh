@@ -32,6 +32,8 @@ diagnose() {
     done
     echo "---- aconnect -l"
     aconnect -l 2>&1
+    echo "---- /proc/asound/cards"
+    cat /proc/asound/cards 2>&1
     echo "---- lsmod"
     lsmod 2>&1
     echo "---- dmesg (last 10 lines)"
@@ -136,14 +138,18 @@ check_dump_message() {
 has_sysex() { grep -q 'System exclusive' "$1"; }
 
 # start_reader DEVICE NAME: cat copies the raw MIDI node's bytes into $dir/NAME.raw; sets
-# reader_pid once the node is open (a virtual raw MIDI device passes bytes only while it is).
+# reader_pid once the node is open and cat waits in its read (a virtual raw MIDI device and a
+# USB MIDI gadget pass bytes on only while a read has started the node's input).
 start_reader() {
     cat "$1" >"$dir/$2.raw" 2>"$dir/$2.err" &
     reader_pid=$!
     pids="$reader_pid $pids"
     wait_until 50 reader_open "$reader_pid" "$1" || fail "the reader did not open $1"
 }
-reader_open() { ls -l "/proc/$1/fd/" 2>/dev/null | grep -q " -> $2\$"; }
+reader_open() {
+    ls -l "/proc/$1/fd/" 2>/dev/null | grep -q " -> $2\$" &&
+        [ "$(cat "/proc/$1/wchan" 2>/dev/null)" = snd_rawmidi_read ]
+}
 size_at_least() { [ "$(wc -c <"$1")" -ge "$2" ]; }
 hex_of() { hexdump -v -e '/1 "%02X "' "$1" | sed 's/ $//'; }
 # check_raw FILE WHERE: after the reader ended, its bytes are exactly the one message.
@@ -189,9 +195,10 @@ entry_of() {
 }
 # entry_name FILE NUMBER: the name of entry NUMBER in a `dodoraz ports` listing.
 entry_name() { awk -F '\t' -v n="$2" '$1 == n { print $2 }' "$1"; }
-# client_of NAME PORT: the client number of a client NAME with a readable port PORT.
+# client_of NAME PORT [-o]: "CLIENT:PORT" of client NAME's port PORT among the readable ports
+# (aconnect -i), or the writable ones with -o; nothing if there is no such port.
 client_of() {
-    aconnect -i | awk -v want="$1" -v port="$2" '
+    aconnect "${3:--i}" | awk -v want="$1" -v port="$2" '
         /^client [0-9]+: / {
             c = $2; sub(/:$/, "", c)
             name = $0; sub(/^client [0-9]+: \047/, "", name); sub(/\047 \[.*$/, "", name)
@@ -240,17 +247,88 @@ dismiss_box() {
 }
 x_answers() { xdotool getdisplaygeometry; }
 
-# The virtual raw MIDI card goes as a hot-unplugged USB device does: its driver lets go of it
-# (the card's sequencer clients and their connections go with it), then the module is removed,
-# which also shows that nothing holds it any more. rmmod alone is refused while any port is
-# connected to the card's ports.
-unplug_virmidi() {
-    local device=/sys/bus/platform/drivers/snd_virmidi/snd_virmidi.0
-    if [ -e "$device" ]; then
-        echo snd_virmidi.0 >/sys/bus/platform/drivers/snd_virmidi/unbind ||
-            { fail "the driver did not let go of snd_virmidi.0"; return 1; }
-    fi
-    rmmod snd-virmidi 2>"$dir/rmmod.err" || { fail "rmmod snd-virmidi failed"; return 1; }
+# ---- USB MIDI devices
+# Each device is a configfs gadget with the MIDI function (one port each way) on a virtual USB
+# controller of its own (dummy_hcd N: the gadget's side dummy_udc.N, the host's side
+# dummy_hcd.N). The host's snd-usb-audio takes it as it takes a plugged-in controller: a card and
+# a sequencer client NAME with the port "NAME MIDI 1". The gadget's side is a card too (id
+# NAMEgadget, client "f_midi"); its raw MIDI node reads what the host sent to the device, and
+# drops what arrives while no read has started it. So that a reader can be there first, the
+# host takes a plugged device only when admit_gadget says so (authorized_default 0).
+gadgets=/sys/kernel/config/usb_gadget
+
+# The controllers, the gadget function and the host's driver; snd-seq-midi makes the cards'
+# sequencer clients (nothing loads it by itself here).
+setup_usb() {
+    local f
+    modprobe snd-seq-midi && modprobe dummy_hcd num=2 && modprobe usb_f_midi &&
+        modprobe snd-usb-audio || { fail "the USB modules did not load"; return 1; }
+    for f in /sys/devices/platform/dummy_hcd.*/usb*/authorized_default; do
+        echo 0 >"$f" || { fail "$f: the host would take devices by itself"; return 1; }
+    done
+    make_gadget zerlan 0 && make_gadget keys 1
+}
+make_gadget() { # NAME N: the device NAME, for controller N
+    local g="$gadgets/$1"
+    # (idVendor and idProduct: the Linux Foundation's multifunction composite gadget)
+    mkdir "$g" && mkdir "$g/strings/0x409" "$g/functions/midi.$1" "$g/configs/c.1" &&
+        echo 0x1d6b >"$g/idVendor" && echo 0x0104 >"$g/idProduct" &&
+        echo "$1" >"$g/strings/0x409/product" &&
+        echo 1 >"$g/functions/midi.$1/in_ports" && echo 1 >"$g/functions/midi.$1/out_ports" &&
+        echo "${1}gadget" >"$g/functions/midi.$1/id" &&
+        ln -s "$g/functions/midi.$1" "$g/configs/c.1/" &&
+        echo "$2" >"/run/gadget-$1" || { fail "the gadget $1 could not be made"; return 1; }
+}
+# gadget_node NAME: the raw MIDI node of the gadget's card, once it is there.
+gadget_node() {
+    local card
+    card=$(readlink "/proc/asound/${1}gadget") || return 1
+    [ -c "/dev/snd/midiC${card#card}D0" ] && echo "/dev/snd/midiC${card#card}D0"
+}
+# host_device N: the host's side of the device on controller N, once the host sees it.
+host_device() {
+    local d
+    for d in /sys/devices/platform/dummy_hcd."$1"/usb*/*-1; do
+        [ -e "$d/authorized" ] && { echo "$d"; return 0; }
+    done
+    return 1
+}
+# plug_gadget NAME: the device plugged in: its gadget bound to its controller. Waits up to 10 s
+# for the gadget's node (sets gadget_raw) and up to 10 s for the host to see the device.
+plug_gadget() {
+    local n
+    n=$(cat "/run/gadget-$1") || { fail "there is no gadget $1"; return 1; }
+    echo "dummy_udc.$n" >"$gadgets/$1/UDC" ||
+        { fail "the gadget $1 did not bind to dummy_udc.$n"; return 1; }
+    wait_until 100 gadget_node "$1" ||
+        { fail "no raw MIDI node of the gadget $1 within 10 s of the plug"; return 1; }
+    gadget_raw=$(gadget_node "$1")
+    wait_until 100 host_device "$n" || { fail "the host did not see $1 within 10 s"; return 1; }
+}
+# admit_gadget NAME: the host takes the plugged device; waits up to 10 s for its port.
+admit_gadget() {
+    local device
+    device=$(host_device "$(cat "/run/gadget-$1")") && echo 1 >"$device/authorized" ||
+        { fail "the host could not take $1"; return 1; }
+    wait_until 100 has_output "$1" "$1 MIDI 1" ||
+        { fail "no port \"$1 MIDI 1\" within 10 s of the host taking $1"; return 1; }
+}
+has_output() { [ -n "$(client_of "$1" "$2" -o)" ]; }
+replug_gadget() { plug_gadget "$1" && admit_gadget "$1"; }
+# unplug_gadget NAME: the cable pulled: the gadget leaves its controller. Waits up to 10 s for
+# the host to let go (its device, card, client and port gone) and for the gadget's card to go.
+# The host's device goes last, once its driver has let go of the card: the card's number, and
+# with it the sequencer client's number, is then free for the next card.
+unplug_gadget() {
+    local n
+    n=$(cat "/run/gadget-$1") || { fail "there is no gadget $1"; return 1; }
+    echo "" >"$gadgets/$1/UDC" || { fail "the gadget $1 did not leave dummy_udc.$n"; return 1; }
+    wait_until 100 unplugged "$1" "$n" ||
+        { fail "$1 was still there 10 s after the unplug"; return 1; }
+}
+unplugged() { # NAME N
+    ! host_device "$2" && [ ! -e "/proc/asound/$1" ] && [ ! -e "/proc/asound/${1}gadget" ] &&
+        [ -z "$(client_of "$1" "$1 MIDI 1")" ]
 }
 
 # ---- the cases
@@ -389,20 +467,28 @@ case_window_click() {
 
 case_window_replug() {
     begin 8 window-unplug-replug
-    # Receives what is sent to it or to Midi Through: after the unplug, the stored entry's number
-    # names aseqdump.
+    # Two receivers of a send gone astray: the first gets what is sent to it or to Midi Through;
+    # the second ends the list, and holds the stored entry's number once zerlan and its gadget's
+    # f_midi (the two entries before the receivers) have gone.
     start_dump dump 14:0
-    local entry
-    entry=$(entry_of '^Virtual Raw MIDI 0-0:VirMIDI 0-0 ') ||
-        fail "no single VirMIDI 0-0 entry in dodoraz ports"
-    start_reader /dev/snd/midiC0D0 before
+    local first_pid=$dump_pid entry node
+    start_dump last
+    entry=$(entry_of '^zerlan:zerlan MIDI 1 ') ||
+        fail "no single \"zerlan MIDI 1\" entry in dodoraz ports"
+    node=$(gadget_node zerlan) || fail "zerlan's gadget has no raw MIDI node"
+    start_reader "$node" before
     start_window "$entry" || { end_case; return; }
     click_send
     await_bytes "$dir/before.raw" 17 "the first click"
     stop "$reader_pid"
-    check_raw "$dir/before.raw" "/dev/snd/midiC0D0 before the unplug"
+    check_raw "$dir/before.raw" "zerlan's gadget ($node) before the unplug"
 
-    unplug_virmidi
+    unplug_gadget zerlan
+    "$dodoraz" ports >"$dir/entries-unplugged.out" 2>&1
+    case "$(entry_name "$dir/entries-unplugged.out" "$entry")" in
+    "aseqdump:aseqdump "*) ;;
+    *) fail "entry $entry is not an aseqdump after the unplug" ;;
+    esac
     click_send
     if box_within 100; then
         dismiss_box
@@ -411,65 +497,66 @@ case_window_replug() {
     fi
     alive "$app_pid" || fail "the window program ended"
 
-    modprobe snd-virmidi || fail "modprobe snd-virmidi failed"
-    wait_until 50 test -c /dev/snd/midiC0D0 || fail "no /dev/snd/midiC0D0 within 5 s of modprobe"
-    start_reader /dev/snd/midiC0D0 after
+    replug_gadget zerlan
+    start_reader "$gadget_raw" after
     click_send
     await_bytes "$dir/after.raw" 17 "the click after the replug"
     no_box || fail "an error box appeared after the replug"
     stop "$reader_pid"
-    check_raw "$dir/after.raw" "/dev/snd/midiC0D0 after the replug"
+    check_raw "$dir/after.raw" "zerlan's gadget ($gadget_raw) after the replug"
     stop "$app_pid"
+    stop "$first_pid"
     stop "$dump_pid"
     has_sysex "$dir/dump.dump" && fail "aseqdump (direct or through Midi Through) received:" \
         "$(sysex_lines "$dir/dump.dump" | tr '\n' ';')"
-    end_case "entry $entry: a click delivered; unplugged, a click showed the box and sent" \
-        "nothing; replugged, the next click delivered"
+    has_sysex "$dir/last.dump" &&
+        fail "the last aseqdump received: $(sysex_lines "$dir/last.dump" | tr '\n' ';')"
+    end_case "entry $entry (zerlan MIDI 1): a click delivered; unplugged, a click showed the box" \
+        "and sent nothing; replugged, the next click delivered"
 }
 
 case_cli_replug() {
     begin 9 command-line-replug
-    unplug_virmidi
-    "$dodoraz" send --settings "$settings" --port-name "VirMIDI 0-0" --wait-for-port 30 \
+    unplug_gadget zerlan
+    "$dodoraz" send --settings "$settings" --port-name "zerlan MIDI 1" --wait-for-port 30 \
         >"$dir/send.out" 2>"$dir/send.err" &
     send_pid=$!
     pids="$send_pid $pids"
     # Long enough for it to have found the sequencer without the port
     sleep 2
     alive "$send_pid" || fail "dodoraz send ended before the device was there"
-    modprobe snd-virmidi || fail "modprobe snd-virmidi failed"
-    # The reader opens the node as soon as it is there: up to 4 s of 20 ms looks
-    local tries=200
-    while [ ! -c /dev/snd/midiC0D0 ] && [ "$tries" -gt 0 ]; do
-        tries=$((tries - 1))
-        sleep 0.02
-    done
-    start_reader /dev/snd/midiC0D0 midi
+    # dodoraz sends as soon as the port is there: the gadget's node is read before the host
+    # takes the device.
+    if plug_gadget zerlan; then
+        start_reader "$gadget_raw" midi
+        admit_gadget zerlan
+    fi
     exit_status "$send_pid" 350
     status=$?
     [ "$status" = 0 ] || fail "dodoraz send --wait-for-port 30 exited with $status"
-    await_bytes "$dir/midi.raw" 17 /dev/snd/midiC0D0
+    await_bytes "$dir/midi.raw" 17 "zerlan's gadget"
     stop "$reader_pid"
-    check_raw "$dir/midi.raw" /dev/snd/midiC0D0
-    end_case "dodoraz send waited, snd-virmidi loaded: exit 0, the bytes at /dev/snd/midiC0D0"
+    check_raw "$dir/midi.raw" "zerlan's gadget ($gadget_raw)"
+    end_case "dodoraz send waited, zerlan plugged in: exit 0, the bytes at zerlan's gadget"
 }
 
 case_shifted_numbers() {
     begin 10 shifted-numbers
     lsmod | grep -q '^snd_seq_dummy ' || modprobe snd-seq-dummy
     start_dump dump
-    local entry
+    local entry node
     entry=$(entry_of '^aseqdump:aseqdump ') || fail "no single aseqdump entry in dodoraz ports"
     mv "$dir/entries.out" "$dir/entries-before.out"
-    start_reader /dev/snd/midiC0D3 midi
+    node=$(gadget_node zerlan) || fail "zerlan's gadget has no raw MIDI node"
+    start_reader "$node" midi
     start_window "$entry" || { end_case; return; }
     rmmod snd-seq-dummy || fail "rmmod snd-seq-dummy failed"
-    # The shift: the entry above the stored one was VirMIDI 0-3, and aseqdump now has its number.
+    # The shift: the entry above the stored one was zerlan's, and aseqdump now has its number.
     "$dodoraz" ports >"$dir/entries-after.out" 2>&1
     local above=$((entry - 1))
     case "$(entry_name "$dir/entries-before.out" "$above")" in
-    "Virtual Raw MIDI 0-3:VirMIDI 0-3 "*) ;;
-    *) fail "entry $above was not VirMIDI 0-3 before Midi Through went" ;;
+    "zerlan:zerlan MIDI 1 "*) ;;
+    *) fail "entry $above was not zerlan MIDI 1 before Midi Through went" ;;
     esac
     case "$(entry_name "$dir/entries-after.out" "$above")" in
     "aseqdump:aseqdump "*) ;;
@@ -481,13 +568,68 @@ case_shifted_numbers() {
     await_bytes "$dir/midi.raw" 17 "the click after Up"
     no_box || fail "an error box appeared"
     stop "$reader_pid"
-    check_raw "$dir/midi.raw" /dev/snd/midiC0D3
+    check_raw "$dir/midi.raw" "zerlan's gadget ($node)"
     stop "$app_pid"
     stop "$dump_pid"
     has_sysex "$dir/dump.dump" &&
         fail "aseqdump received: $(sysex_lines "$dir/dump.dump" | tr '\n' ';')"
     end_case "stored entry $entry (aseqdump); Midi Through removed, Up, click: the bytes at" \
-        "/dev/snd/midiC0D3, nothing at aseqdump (now entry $above)"
+        "zerlan's gadget, nothing at aseqdump (now entry $above)"
+}
+
+case_renumbered() {
+    begin 11 replug-under-another-number
+    # Midi Through again (the case before removed it), for a send gone astray
+    lsmod | grep -q '^snd_seq_dummy ' || modprobe snd-seq-dummy ||
+        fail "modprobe snd-seq-dummy failed"
+    start_dump dump 14:0
+    local entry node old taken new keys_pid
+    old=$(client_of zerlan "zerlan MIDI 1" -o)
+    entry=$(entry_of '^zerlan:zerlan MIDI 1 ') ||
+        fail "no single \"zerlan MIDI 1\" entry in dodoraz ports"
+    node=$(gadget_node zerlan) || fail "zerlan's gadget has no raw MIDI node"
+    start_reader "$node" before
+    start_window "$entry" || { end_case; return; }
+    click_send
+    await_bytes "$dir/before.raw" 17 "the first click"
+    stop "$reader_pid"
+    check_raw "$dir/before.raw" "zerlan's gadget ($node) before the unplug"
+
+    unplug_gadget zerlan
+    # Another device plugged in meanwhile gets the card, and so the client number, zerlan had.
+    replug_gadget keys
+    taken=$(client_of keys "keys MIDI 1" -o)
+    [ -n "$old" ] && [ "$taken" = "$old" ] ||
+        fail "keys came as \"$taken\", not under zerlan's former \"$old\""
+    start_reader "$gadget_raw" keys
+    keys_pid=$reader_pid
+    click_send
+    if box_within 100; then
+        dismiss_box
+    else
+        fail "no box \"$box_title\" within 10 s of the click while keys had zerlan's number"
+    fi
+
+    replug_gadget zerlan
+    new=$(client_of zerlan "zerlan MIDI 1" -o)
+    [ -n "$new" ] && [ "$new" != "$old" ] ||
+        fail "zerlan came back as \"$new\", expected under another number than $old"
+    start_reader "$gadget_raw" after
+    click_send
+    await_bytes "$dir/after.raw" 17 "the click after the replug"
+    no_box || fail "an error box appeared after the replug"
+    stop "$reader_pid"
+    check_raw "$dir/after.raw" "zerlan's gadget ($gadget_raw) after the replug"
+    stop "$keys_pid"
+    [ -s "$dir/keys.raw" ] && fail "keys' gadget read \"$(hex_of "$dir/keys.raw")\""
+    stop "$app_pid"
+    stop "$dump_pid"
+    has_sysex "$dir/dump.dump" && fail "aseqdump (direct or through Midi Through) received:" \
+        "$(sysex_lines "$dir/dump.dump" | tr '\n' ';')"
+    unplug_gadget keys
+    end_case "entry $entry (zerlan MIDI 1 at $old): a click delivered; unplugged, keys took" \
+        "$old, a click showed the box and keys read nothing; zerlan back at $new, the next" \
+        "click delivered to it"
 }
 
 run_cases() {
@@ -497,6 +639,9 @@ run_cases() {
     # The X server for the window cases, starting while the command line cases run
     Xvfb :1 -screen 0 1024x768x24 -nolisten tcp -noreset >/tmp/xvfb.log 2>&1 &
     xvfb_pid=$!
+    # zerlan, plugged in from the start (as case 0: the host reports its failures)
+    case_name=setup
+    setup_usb && replug_gadget zerlan || diagnose
     case_ports
     case_aseqdump
     case_virmidi
@@ -508,6 +653,7 @@ run_cases() {
         case_window_replug
         case_cli_replug
         case_shifted_numbers
+        case_renumbered
     else
         echo "GUEST Xvfb did not answer within 30 s"
         cat /tmp/xvfb.log

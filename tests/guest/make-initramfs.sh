@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the guest's root file system as an uncompressed cpio archive (gzip costs 5 to 7 s of
-# unpacking under emulation): busybox, the kernel's sound modules with their index, the ALSA
-# tools, Xvfb, xdotool, jackd, the two programs and every library they load.
+# unpacking under emulation): busybox, the kernel's sound and USB modules with their index, the
+# ALSA tools, Xvfb, xdotool, jackd, the two programs and every library they load.
 # The archive is two archives one after the other, which the kernel unpacks in turn: the system
 # part, kept in OUT.system and made anew only when this script, the kernel, the programs' list of
 # libraries or the host's packages change (it takes 10 to 15 s), and the programs and the cases.
@@ -93,14 +93,32 @@ build_system() {
     printf '%s\n' "$multiarch" /usr/lib64 > "$root/etc/ld.so.conf"
     ldconfig -r "$root"
 
-    # The sound modules and their index, for modprobe (busybox's reads modules.dep)
+    # The modules the cases load, with every module they depend on, and their index for modprobe
+    # (busybox's reads modules.dep). Sound: the sequencer, Midi Through, the MIDI clients of
+    # sound cards, the virtual raw MIDI card. USB: a virtual host controller with its device
+    # side (dummy_hcd), the MIDI gadget function (configfs), and the host's USB audio and MIDI
+    # driver. Debian's package holds no modules.dep: depmod -n prints it (its first section).
     modules=/lib/modules/$version
+    dependencies=$(depmod -n -b "$kernel" "$version")
+    local m wanted files file
     for m in soundcore snd snd-timer snd-hrtimer snd-rawmidi snd-seq-device snd-seq snd-seq-dummy \
-        snd-seq-midi-event snd-seq-midi snd-seq-virmidi snd-virmidi; do
-        file=$(cd "$kernel$modules" && find kernel/sound -name "$m.ko")
-        [ -n "$file" ] || { echo "make-initramfs.sh: no $m.ko in $kernel$modules" >&2; exit 1; }
-        mkdir -p "$root$modules/$(dirname "$file")"
-        cp "$kernel$modules/$file" "$root$modules/$file"
+        snd-seq-midi-event snd-seq-midi snd-seq-virmidi snd-virmidi \
+        configfs dummy_hcd libcomposite usb_f_midi snd-usb-audio; do
+        # (modules.dep spells a name with - or _ as the source file does; modprobe takes either)
+        wanted=$(awk -v m="$m" '
+            /^#/ { exit }
+            {
+                file = $1; sub(/:$/, "", file); sub(/.*\//, "", file); gsub(/_/, "-", file)
+                want = m ".ko"; gsub(/_/, "-", want)
+                if (file == want) { print; exit }
+            }' <<<"$dependencies")
+        [ -n "$wanted" ] || { echo "make-initramfs.sh: no $m.ko in $kernel$modules" >&2; exit 1; }
+        files=${wanted/:/}
+        for file in $files; do
+            [ -e "$root$modules/$file" ] && continue
+            mkdir -p "$root$modules/$(dirname "$file")"
+            cp "$kernel$modules/$file" "$root$modules/$file"
+        done
     done
     cp "$kernel$modules"/modules.{order,builtin,builtin.modinfo} "$root$modules/"
     depmod -b "$root" "$version"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs both programs against the real ALSA sequencer (the kernel's snd-seq, snd-seq-dummy and
-# snd-virmidi) in a QEMU guest, for hosts without sound modules: fetches Debian's kernel once,
-# builds the guest's initramfs from this build, boots it, and checks what the guest reports.
+# Runs both programs against the real ALSA sequencer (the kernel's snd-seq, snd-seq-dummy,
+# snd-virmidi, and USB MIDI devices: configfs gadgets on dummy_hcd, taken by snd-usb-audio) in a
+# QEMU guest, for hosts without sound modules: fetches Debian's kernel once, builds the guest's
+# initramfs from this build, boots it, and checks what the guest reports.
 # Usage: run.sh SOURCE_DIR WORK_DIR DODORAZ ZAVEZUDOZ
 set -euo pipefail
 source_dir=$1 work=$2 dodoraz=$3 zavezudoz=$4
@@ -30,7 +31,7 @@ expected=$("$dodoraz" show --settings "$guest/settings.ini" | head -n 1)
 
 log=$work/serial.log pidfile=$work/qemu.pid
 rm -f "$log" "$pidfile"
-# The whole guest run takes 30 to 60 s; the limit leaves room on a busy host.
+# The whole guest run takes 40 to 70 s; the limit leaves room on a busy host.
 limit=200
 started=$(date +%s%N)
 # One processor (two are slower under emulation), 512 MB (256 MB cannot hold the unpacked
@@ -61,9 +62,14 @@ grep -q '^GUEST done at' "$log" || problems+=("the guest did not finish its case
 guest_expected=$(sed -n 's/^GUEST expected //p' "$log" | tr -d '\r')
 [ "$guest_expected" = "$expected" ] ||
     problems+=("the guest expects \"$guest_expected\", the host's dodoraz show gives \"$expected\"")
-# Every case passes once and fails nowhere; the bytes every case saw arrive are the message.
-declare -A arrivals=([2]=1 [3]=1 [4]=1 [5]=1 [7]=1 [8]=2 [9]=1 [10]=1)
-for n in $(seq 1 10); do
+# The setup (case 0: the USB devices) fails nowhere; every case passes once and fails nowhere;
+# the bytes every case saw arrive are the message.
+while IFS= read -r line; do
+    problems+=("the guest's setup failed: $line")
+done < <(grep '^CASE 0 FAIL ' "$log" | tr -d '\r')
+cases=11
+declare -A arrivals=([2]=1 [3]=1 [4]=1 [5]=1 [7]=1 [8]=2 [9]=1 [10]=1 [11]=2)
+for n in $(seq 1 "$cases"); do
     passes=$(grep -c "^CASE $n PASS " "$log" || true)
     [ "$passes" = 1 ] || problems+=("case $n: $passes PASS lines")
     if grep -q "^CASE $n FAIL " "$log"; then
@@ -92,4 +98,4 @@ if [ ${#problems[@]} -ne 0 ]; then
     printf '%s\n' "${problems[@]}"
     exit 1
 fi
-echo "all 10 cases passed; every message arrived as $expected"
+echo "all $cases cases passed; every message arrived as $expected"
