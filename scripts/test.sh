@@ -47,32 +47,54 @@ windows() {
     run_ctest build-windows
 }
 
-results=()
-failed=0
-for stage in normal sanitizer fuzz windows; do
-    echo "== stage $stage"
+# One stage in a subshell of its own, so that its first failing command ends this stage only
+# (set -e does not apply to a command tested by if or ||, hence the status read afterwards), into
+# its log: not through a pipe, which a server the stage leaves running (wine's) would hold open.
+# Its result line, and the failed tests' names, go to STAGE.result.
+run_stage() {
+    local stage=$1 started status took
     started=$(date +%s)
-    # In a subshell of its own, so that its first failing command ends this stage only (set -e
-    # does not apply to a command tested by if or ||, hence the status read afterwards).
-    # Into the stage's log, which is shown as it grows; not through a pipe, which a server the
-    # stage leaves running (wine's) would hold open.
-    (set -euo pipefail; "$stage") </dev/null >"$logs/$stage.log" 2>&1 &
-    stage_pid=$!
-    tail -n +1 -f --pid="$stage_pid" "$logs/$stage.log"
-    wait "$stage_pid"
+    echo "== stage $stage" >"$logs/$stage.log"
+    (set -euo pipefail; "$stage") </dev/null >>"$logs/$stage.log" 2>&1
     status=$?
     took="$(( ($(date +%s) - started) / 60 )) min $(( ($(date +%s) - started) % 60 )) s"
     if [ "$status" -eq 0 ]; then
-        results+=("stage $stage: passed in $took")
+        echo "stage $stage: passed in $took" >"$logs/$stage.result"
     else
-        results+=("stage $stage: FAILED (exit $status) after $took; its whole output: $logs/$stage.log")
-        if [ -s "$logs/$stage.failed" ]; then
-            while IFS= read -r line; do results+=("$line"); done <"$logs/$stage.failed"
-        else
-            results+=("  before or after its tests: see the lines under \"== stage $stage\"")
-        fi
-        failed=1
+        {
+            echo "stage $stage: FAILED (exit $status) after $took; its whole output: $logs/$stage.log"
+            if [ -s "$logs/$stage.failed" ]; then
+                cat "$logs/$stage.failed"
+            else
+                echo "  before or after its tests: see the lines under \"== stage $stage\""
+            fi
+        } >"$logs/$stage.result"
     fi
+}
+
+# Everything the stages need, installed once before they start side by side (two package
+# installs at once would wait for each other's lock, or fail).
+bash scripts/deps.sh
+# Two lanes side by side: the tests of one wait on servers and windows much of the time, while
+# the other builds. Each lane's stages run in turn.
+for stage in normal sanitizer fuzz windows; do : >"$logs/$stage.log"; done
+(
+    (run_stage normal; run_stage windows) &
+    (run_stage fuzz; run_stage sanitizer) &
+    wait
+) &
+lanes=$!
+# The logs as they grow, each line under its stage's heading.
+tail -n +1 -f --pid="$lanes" "$logs"/{normal,sanitizer,fuzz,windows}.log
+wait "$lanes"
+
+failed=0
+for stage in normal sanitizer fuzz windows; do
+    if [ -s "$logs/$stage.result" ]; then
+        cat "$logs/$stage.result"
+    else
+        echo "stage $stage: FAILED: it did not finish; its whole output: $logs/$stage.log"
+    fi
+    grep -q "^stage $stage: passed" "$logs/$stage.result" 2>/dev/null || failed=1
 done
-printf '%s\n' "${results[@]}"
 exit "$failed"
