@@ -25,6 +25,13 @@ TMidiOutput::TMidiOutput(MidiSystem& system, PostToOwner post)
     : system_(system)
     , post_(std::move(post)) {}
 
+std::optional<int> TMidiOutput::ConnectionCount() const {
+    int count = 0;
+    if (handle_ == 0 || !system_.connectionCount(handle_, count).isOk())
+        return std::nullopt;
+    return count;
+}
+
 int TMidiOutput::DeviceCount() const {
     if (!deviceCount_)
         deviceCount_ = system_.listDevices();

@@ -47,6 +47,10 @@ public:
     // waiting for the transmission.
     void SendLong(const std::uint8_t* data, std::uint16_t count);
 
+    // Ports of other programs connected to the open port; none when no port is open or the
+    // service cannot tell (WinMM does not say who listens).
+    std::optional<int> ConnectionCount() const;
+
     // Buffers handed to the service and not yet released.
     std::size_t PendingBuffers() const { return pending_.size(); }
 

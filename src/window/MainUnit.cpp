@@ -3,6 +3,7 @@
 #include "config/ConfigMessage.h"
 #include "config/ListIndex.h"
 #include "config/ScanTiming.h"
+#include "midi/EmidioutputError.h"
 #include "midi/PortListControl.h"
 #include "midi/PortOperations.h"
 #include "settings/SettingsFile.h"
@@ -41,6 +42,11 @@ template <typename Handler> bool TMainUnit::guarded(Handler&& handler) {
         message = e.what();
     } catch (...) {
         message = "Unexpected failure";
+    }
+    if (!started_) {
+        if (std::find(startTexts_.begin(), startTexts_.end(), message) != startTexts_.end())
+            return false;
+        startTexts_.push_back(message);
     }
     try {
         view_.ShowError(message);
@@ -94,6 +100,8 @@ void TMainUnit::SendBtnMouseDown(MouseButton, int, int) {
     // opened again by its name first: one press is all it takes once it is back.
     if (portNeedsReopen())
         ReopenChosenPort(MidiOutput, view_.PortList(), storedPortEntry_, missingPort_);
+    if (view_.PortList().SelectedEntry() == 0 && MidiOutput.ConnectionCount() == 0)
+        throw EmidioutputError(UnconnectedVirtualOutputText);
     MidiOutput.SendLong(message.data(), static_cast<std::uint16_t>(message.size()));
     view_.Pause(200);
     view_.Beep();
@@ -162,6 +170,8 @@ bool TMainUnit::OnShow() {
         return false;
     shown_ = true;
     guarded([this] { FormShow(); });
+    started_ = true;
+    startTexts_.clear();
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class MainView;
 class MidiSystem;
@@ -26,6 +27,12 @@ public:
     TMainUnit& operator=(const TMainUnit&) = delete;
 
     TMidiOutput MidiOutput;
+
+    // Shown for a send on entry 0 where that entry is the program's own virtual output (its
+    // service counts connections) and nothing is connected to it: the bytes would reach no one.
+    static constexpr const char* UnconnectedVirtualOutputText =
+        "Nothing is connected to the dodoraz virtual output: choose the device's port in the "
+        "list, or connect the virtual output to the device";
 
     // Handlers, callable directly as the handlers themselves call each other; they raise.
     void FormCreate();
@@ -70,6 +77,10 @@ private:
     MainView& view_;
     std::function<SettingsLocation()> settingsPath_; // asked at every use
     bool shown_ = false;
+    bool started_ = false; // creation and the first show are over
+    // The texts shown while starting: a cause that the creation and the first show both meet
+    // (no MIDI service) shows one box, not one for each.
+    std::vector<std::string> startTexts_;
     bool sessionEnding_ = false;
     int sliderPosition_;       // SRBar's position at its last change, 0..MaxScanrate
     int entryAtDropDown_ = -1; // the port entry chosen when the list last opened

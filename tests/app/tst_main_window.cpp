@@ -6,6 +6,7 @@
 #include "app/SpeedButton.h"
 #include "config/ConfigMessage.h"
 #include "config/ScanTiming.h"
+#include "midi/rtmidi/RtMidiSystem.h"
 #include "settings/SettingsFile.h"
 #include "support/FakeMidiSystem.h"
 #include "support/ScratchSettingsFile.h"
@@ -22,6 +23,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -95,6 +98,8 @@ private slots:
     void init() {
         sys = FakeMidiSystem{};
         sys.devices = {"Synth A", "Interface B", "Interface B"};
+        // Entry 0 as the system's default output, not a port of the program's own.
+        sys.countsConnections = false;
         ini.reset();
         errors.clear();
         SetDecimalSymbol(".");
@@ -177,6 +182,26 @@ private slots:
             QCOMPARE(got.size(), rect.size());
         else
             QVERIFY(got.width() >= static_cast<QLabel*>(byName.at(name))->sizeHint().width());
+    }
+
+    // The closed port list shows the whole text of entry 0 as the Linux service names it (the
+    // program's own virtual output), not a cut one.
+    void closedPortListShowsEntry0() {
+        sys.defaultName = RtMidiSystem::VirtualPortDescription;
+        auto w = makeWindow();
+        QCOMPARE(w->MIDIOutCombo->currentIndex(), 0);
+        QStyleOptionComboBox option;
+        option.initFrom(w->MIDIOutCombo);
+        option.currentText = w->MIDIOutCombo->currentText();
+        const QRect field = w->MIDIOutCombo->style()->subControlRect(
+            QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, w->MIDIOutCombo);
+        QCOMPARE(option.currentText, QString(RtMidiSystem::VirtualPortDescription));
+        QVERIFY2(w->MIDIOutCombo->fontMetrics().horizontalAdvance(option.currentText) <=
+                     field.width(),
+                 qPrintable(QStringLiteral("%1 px of text in a field of %2 px")
+                                .arg(w->MIDIOutCombo->fontMetrics().horizontalAdvance(
+                                    option.currentText))
+                                .arg(field.width())));
     }
 
     void listEntries() {

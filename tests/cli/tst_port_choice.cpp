@@ -10,7 +10,7 @@ using Names = std::vector<std::string>;
 
 PortEntries entries(const Names& names) {
     PortEntries list;
-    list.AddEntry("dodoraz virtual output (connect it to the device)");
+    list.AddEntry("dodoraz virtual output");
     for (const std::string& n : names)
         list.AddEntry(n);
     return list;

@@ -171,7 +171,7 @@ await_bytes() { # FILE COUNT WHAT: waits up to 10 s for COUNT bytes, then 0.5 s 
 # The writable ports as `dodoraz ports` numbers them, built from `aconnect -o`: entry 0 is
 # dodoraz's own port, then "CLIENT:PORT C:P". aconnect pads port names to 16 characters.
 aconnect_list() {
-    printf '0\tdodoraz virtual output (connect it to the device)\n'
+    printf '0\tdodoraz virtual output\n'
     aconnect -o | awk '
         /^client [0-9]+: / {
             c = $2; sub(/:$/, "", c)

@@ -106,8 +106,13 @@ public:
     }
 
     std::map<Handle, int> connections; // handle -> ports connected to it; none when missing
+    // False: a service that does not tell who listens on a port (as WinMM): the count fails,
+    // with nothing logged.
+    bool countsConnections = true;
 
     MidiStatus connectionCount(Handle handle, int& count) override {
+        if (!countsConnections)
+            return MidiStatus::failed("Connections unknown");
         log.push_back("connections " +
                       std::to_string(openPorts.count(handle) ? openPorts[handle] : -99));
         if (!openPorts.count(handle))

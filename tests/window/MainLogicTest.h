@@ -97,6 +97,8 @@ protected:
     void reset() {
         sys = FakeMidiSystem{};
         sys.devices = {"Synth A", "Interface B", "Interface B"};
+        // Entry 0 as the system's default output, not a port of the program's own.
+        sys.countsConnections = false;
         ini.reset();
         errors.clear();
         windowThread = PostQueue{};

@@ -450,6 +450,62 @@ TEST_CASE_FIXTURE(MainLogicTest, "send without a port shows the error") {
     CHECK(!view->timerActive);
 }
 
+// Where entry 0 is the program's own virtual output (a service that counts connections), a press
+// with nothing connected to it shows the box that says what to do and sends nothing; once a port
+// listens, the press sends. A device's port is sent to whatever the count.
+TEST_CASE_FIXTURE(MainLogicTest, "entry 0 as the program's own output") {
+    struct Case {
+        const char* name;
+        int entry;
+        int connected;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"nothing connected", 0, 0, false},
+        {"one port connected", 0, 1, true},
+        {"a device's port, nothing connected", 1, 0, true},
+    };
+    for (const Case& c : cases) {
+        INFO(c.name);
+        reset();
+        sys.countsConnections = true;
+        ini.write("[MIDI I/O]\nMIDIOutIDX=" + std::to_string(c.entry) + "\n");
+        auto w = makeWindow();
+        REQUIRE(view->ports.selected == c.entry);
+        for (const auto& [handle, device] : sys.openPorts)
+            sys.connections[handle] = c.connected;
+        const std::size_t mark = sys.log.size();
+        press(*w);
+        const Log log = since(sys.log, mark);
+        CHECK(std::any_of(log.begin(), log.end(), [](const std::string& e) {
+                  return startsWith(e, "send");
+              }) == c.sent);
+        CHECK(errors == (c.sent ? Log{} : Log{TMainUnit::UnconnectedVirtualOutputText}));
+        CHECK(view->caption == std::string(c.sent ? "Done!" : "Send Configuration!"));
+        CHECK(view->timerActive == c.sent);
+    }
+}
+
+// A cause that the creation and the first show both meet (the service refuses every port, as
+// when there is none) shows one box while starting; a later press that meets it shows it again.
+// Different causes each show their box.
+TEST_CASE_FIXTURE(MainLogicTest, "one box per cause while starting") {
+    sys.refuseDescribe = {-2, -1};
+    auto w = makeWindow();
+    CHECK(errors == Log{"The service refused"});
+    press(*w);
+    CHECK(errors == Log{"The service refused", "The service refused"});
+
+    reset();
+    sys.refuseDescribe = {-2, -1};
+    sys.refusalText = "No service";
+    ini.write("[MIDI I/O]\nMIDIOutIDX=7\n");
+    auto other = makeWindow(false);
+    sys.refusalText = "Another cause";
+    show(*other);
+    CHECK(errors == Log{"No service", "Another cause"});
+}
+
 TEST_CASE_FIXTURE(MainLogicTest, "close before shown writes nothing") {
     ini.write("[Settings]\nScanrate=5\n");
     auto w = makeWindow(false);

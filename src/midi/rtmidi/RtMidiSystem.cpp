@@ -16,7 +16,7 @@
 #include <vector>
 
 const char* const RtMidiSystem::VirtualPortDescription =
-    "dodoraz virtual output (connect it to the device)";
+    "dodoraz virtual output";
 
 namespace {
 
