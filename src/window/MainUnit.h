@@ -71,8 +71,9 @@ private:
     std::function<SettingsLocation()> settingsPath_; // asked at every use
     bool shown_ = false;
     bool sessionEnding_ = false;
-    int sliderPosition_;       // SRBar's position at its last change, 0..MaxScanrate
-    int entryAtDropDown_ = -1; // the port entry chosen when the list last opened
-    int storedPortEntry_ = -1; // the port entry the settings file names
-    std::string missingPort_;  // the chosen port, while it is not there (unplugged)
+    int sliderPosition_;          // SRBar's position at its last change, 0..MaxScanrate
+    int entryAtDropDown_ = -1;    // the port entry chosen when the list last opened
+    int storedPortEntry_ = -1;    // the port entry the settings file names
+    const bool reopenClosedPort_; // a send with no port open first opens the chosen one again
+    std::string missingPort_;     // the chosen port, while it is not there (unplugged)
 };

@@ -584,10 +584,13 @@ case_send() {
 # port past the end of the list.
 case_errors() {
   begin errors
-  local bad_id
-  bad_id=$(box_text "$(probe_plain midi-error 2)") # MMSYSERR_BADDEVICEID
+  local bad_id no_port
+  bad_id=$(box_text "$(probe_plain midi-error 2)")  # MMSYSERR_BADDEVICEID
+  no_port=$(box_text "$(probe_plain midi-error 5)") # MMSYSERR_INVALHANDLE: a send on no port
+  check "the system's text for a send on no port" "The specified device handle is invalid." "$no_port"
   # No device: the port list is empty; creating and showing the window each ask for a port that
-  # does not exist, and the send fails; the window still shows and works.
+  # does not exist, and the send on no port fails with the system's text; the window still shows
+  # and works.
   note "no device"
   launch ""
   expect_box "$bad_id"
@@ -595,7 +598,7 @@ case_errors() {
   ready
   expect_value MIDIOutCombo count 0
   click SendBtn 1
-  expect_box "$bad_id"
+  expect_box "$no_port"
   expect_value SendBtn text "Send Configuration!"
   check "nothing sent" "0" "$(sent_count)"
   probe close >/dev/null
@@ -625,7 +628,8 @@ case_errors() {
   check "no settings file written" "no file" "$([ -e "$case_dir/zavezudoz.INI" ] && echo file || echo 'no file')"
   check "no crash" "" "$(grep -i 'page fault\|unhandled' "$case_dir/wine.log")"
 
-  # A device that refuses to open: picking it shows nothing; the send shows why.
+  # A device that refuses to open: picking it shows nothing; the send on no port shows the
+  # system's text.
   note "a device that refuses to open"
   printf '[MIDI I/O]\r\nMIDIOutIDX=1\r\n' >"$case_dir/zavezudoz.INI"
   : >"$case_dir/seq.log"
@@ -633,7 +637,7 @@ case_errors() {
   ready
   check "a box at the start" "none" "$(probe wait-box 1000 >/dev/null 2>&1 && echo shown || echo none)"
   click SendBtn 1
-  expect_box "$(box_text 'The MIDI output port "Busy - Held Port" cannot be opened')"
+  expect_box "$no_port"
   expect_value SendBtn text "Send Configuration!"
   check "nothing sent" "0" "$(sent_count)"
   probe close >/dev/null
@@ -642,10 +646,16 @@ case_errors() {
   # A stored port past the end of the list: the switch at the show fails with the system's text.
   note "a stored port past the end of the list"
   printf '[MIDI I/O]\r\nMIDIOutIDX=7\r\n' >"$case_dir/zavezudoz.INI"
+  : >"$case_dir/seq.log"
   launch "Zerlan:Zerlan MIDI 1"
   expect_box "$bad_id"
   ready
   expect_value MIDIOutCombo selected -1
+  # No port is open: the send on no port fails with the system's text.
+  click SendBtn 1
+  expect_box "$no_port"
+  expect_value SendBtn text "Send Configuration!"
+  check "nothing sent" "0" "$(sent_count)"
   probe close >/dev/null
   wait_end 10
   finish
