@@ -640,6 +640,9 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_SETTINGCHANGE:
         RefreshDecimalSymbol();
+        // The timing text in the new decimal symbol; before the first show it keeps its "...".
+        if (shown_)
+            unit_->SRBarChange();
         break;
     case WM_DPICHANGED: {
         dpi_ = HIWORD(wParam);

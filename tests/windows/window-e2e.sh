@@ -4,7 +4,7 @@
 # controls, through the system's messages), the settings file beside the program and the byte log
 # of the sequencer stand-in under wine's MIDI driver.
 #   window-e2e.sh PREFIX EXE PROBE SEQSTUB WORKDIR CASE...
-# Cases: layout keys send errors interrupted session minimised widths. Each case starts the program afresh in
+# Cases: layout keys send errors interrupted session minimised widths regional. Each case starts the program afresh in
 # a folder of its own under WORKDIR; every wait has a limit. A failed check prints the probe's view
 # of the window, a screenshot and wine's output. Ends with "N passed, M failed".
 set -uo pipefail
@@ -851,6 +851,47 @@ case_widths() {
   keys Escape Tab Tab Tab Tab alt+Down
   check "controller list: open, width, rows" "1 161 8" "$(dropped P1Box)"
   keys Escape
+  probe close >/dev/null
+  wait_end 10
+  finish
+}
+
+# The user's decimal symbol changes while the window is open: the system announces it, and the
+# timing text shows the new symbol, still right-aligned at 304. Changes the prefix's regional
+# settings for its time: it must run alone (the test is RUN_SERIAL), and puts them back.
+regional_key='HKCU\Control Panel\International'
+decimal_symbol() {
+  timeout 60 wine reg query "$regional_key" /v sDecimal 2>/dev/null | tr -d '\r' |
+    sed -n 's/^ *sDecimal *REG_SZ *//p'
+}
+set_decimal_symbol() {
+  timeout 60 wine reg add "$regional_key" /v sDecimal /t REG_SZ /d "$1" /f >/dev/null 2>&1
+}
+case_regional() {
+  begin regional
+  local original
+  original=$(decimal_symbol)
+  check "the prefix's decimal symbol" "." "$original"
+  launch "Zerlan:Zerlan MIDI 1"
+  ready
+  expect_value SRLabel text "7000.80 uS / 142.84 Hz"
+  local symbol text size
+  for symbol in "," "." ; do
+    set_decimal_symbol "$symbol"
+    check "decimal symbol set" "$symbol" "$(decimal_symbol)"
+    probe setting-change intl >/dev/null
+    text="7000${symbol}80 uS / 142${symbol}84 Hz"
+    wait_value SRLabel text "$text"
+    size=$(probe_plain textsize Tahoma 12 0 "$text")
+    check "SRLabel place with \"$symbol\"" "$((304 - ${size%x*})),76,$size" "$(value SRLabel rect)"
+  done
+  # A change of another area reads the symbol again all the same.
+  set_decimal_symbol ","
+  probe setting-change Environment >/dev/null
+  wait_value SRLabel text "7000,80 uS / 142,84 Hz"
+  set_decimal_symbol "$original"
+  probe setting-change intl >/dev/null
+  wait_value SRLabel text "7000.80 uS / 142.84 Hz"
   probe close >/dev/null
   wait_end 10
   finish
