@@ -850,6 +850,16 @@ case_widths() {
   check "short names: as wide as the box" "1 189 3" "$(dropped MIDIOutCombo)"
   keys Escape Tab Tab Tab Tab alt+Down
   check "controller list: open, width, rows" "1 161 8" "$(dropped P1Box)"
+  # The keys after Alt+Down reach the open list (not the window menu): two steps and Enter pick.
+  keys Down Down Return
+  wait_value P1Box selected 9
+  check "controller list closed by Enter" "0" "$(dropped P1Box | cut -d' ' -f1)"
+  # The mode list's field alike.
+  keys Tab Tab Tab alt+Down
+  check "mode list open" "1" "$(dropped ModeCBox | cut -d' ' -f1)"
+  keys Down Return
+  wait_value ModeCBox selected 1
+  check "mode list closed by Enter" "0" "$(dropped ModeCBox | cut -d' ' -f1)"
   keys Escape
   probe close >/dev/null
   wait_end 10
