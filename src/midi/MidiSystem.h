@@ -39,4 +39,9 @@ public:
     virtual MidiStatus sendLong(Handle handle, std::span<const std::uint8_t> bytes, Done done) = 0;
     // How many ports of other programs are connected to the open port right now.
     virtual MidiStatus connectionCount(Handle handle, int& count) = 0;
+    // Whether the window's send, with no port open, first opens the chosen port again by its
+    // name: a service that may come after the program or renumber its ports. One whose devices
+    // and numbers stay for the program's run says no: the send goes to it without a port, and it
+    // refuses with its own text.
+    virtual bool reopensClosedPort() const { return true; }
 };

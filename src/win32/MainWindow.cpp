@@ -640,6 +640,9 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_SETTINGCHANGE:
         RefreshDecimalSymbol();
+        // The timing text in the new decimal symbol; before the first show it keeps its "...".
+        if (shown_)
+            unit_->SRBarChange();
         break;
     case WM_DPICHANGED: {
         dpi_ = HIWORD(wParam);
@@ -805,6 +808,15 @@ std::optional<LRESULT> MainWindow::controlMessage(HWND window, int id, UINT mess
         }
         return std::nullopt;
     }
+    // The lists and the mode list's field. Alt+Up and Alt+Down open and close a list, which takes
+    // the arrow from the window system: wine's then counts Alt as pressed alone, and its release
+    // would start the keyboard mode of the window menu, where the next keys went. The window
+    // system is shown the arrow too, after the list.
+    if (message == WM_SYSKEYDOWN && (wParam == VK_UP || wParam == VK_DOWN)) {
+        const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+        DefWindowProcW(window, message, wParam, lParam);
+        return result;
+    }
     if (id == ModeFieldId) {
         if (message != WM_CHAR || wParam < L' ' || wParam == 0x7F)
             return std::nullopt;
@@ -815,7 +827,7 @@ std::optional<LRESULT> MainWindow::controlMessage(HWND window, int id, UINT mess
     // The lists whose field cannot be typed into.
     // Alt with a key other than the arrows is the window's (Alt+F4 closes it, Alt+Space opens its
     // menu): wine's drop-down list would keep them all.
-    if (message == WM_SYSKEYDOWN && wParam != VK_UP && wParam != VK_DOWN)
+    if (message == WM_SYSKEYDOWN)
         return DefWindowProcW(window, message, wParam, lParam);
     if (message == WM_CHAR && typeAhead(window, id, static_cast<wchar_t>(wParam), GetMessageTime()))
         return 0;

@@ -25,7 +25,8 @@ TMainUnit::TMainUnit(MidiSystem& midi, MainView& view,
     : MidiOutput(midi, view.PostToWindowThread())
     , view_(view)
     , settingsPath_(std::move(settingsPath))
-    , sliderPosition_(view.SliderPosition()) {
+    , sliderPosition_(view.SliderPosition())
+    , reopenClosedPort_(midi.reopensClosedPort()) {
     guarded([this] { FormCreate(); });
 }
 
@@ -73,7 +74,7 @@ void TMainUnit::setSliderPosition(int position) {
 }
 
 bool TMainUnit::portNeedsReopen() const {
-    return !MidiOutput.IsOpen() || MidiOutput.PortLost();
+    return MidiOutput.PortLost() || (!MidiOutput.IsOpen() && reopenClosedPort_);
 }
 
 void TMainUnit::FormCreate() {
@@ -96,8 +97,9 @@ void TMainUnit::FormDestroy() {
 
 void TMainUnit::SendBtnMouseDown(MouseButton, int, int) {
     const ConfigMessage message = BuildConfigMessage(CurrentSettings());
-    // A port that went away with its service or its device, or that could not be opened, is
-    // opened again by its name first: one press is all it takes once it is back.
+    // A port that went away with its service or its device, or (where the service may come and
+    // go) that could not be opened, is opened again by its name first: one press is all it takes
+    // once it is back.
     if (portNeedsReopen())
         ReopenChosenPort(MidiOutput, view_.PortList(), storedPortEntry_, missingPort_);
     if (view_.PortList().SelectedEntry() == 0 && MidiOutput.ConnectionCount() == 0)

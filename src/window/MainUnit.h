@@ -82,8 +82,9 @@ private:
     // (no MIDI service) shows one box, not one for each.
     std::vector<std::string> startTexts_;
     bool sessionEnding_ = false;
-    int sliderPosition_;       // SRBar's position at its last change, 0..MaxScanrate
-    int entryAtDropDown_ = -1; // the port entry chosen when the list last opened
-    int storedPortEntry_ = -1; // the port entry the settings file names
-    std::string missingPort_;  // the chosen port, while it is not there (unplugged)
+    int sliderPosition_;          // SRBar's position at its last change, 0..MaxScanrate
+    int entryAtDropDown_ = -1;    // the port entry chosen when the list last opened
+    int storedPortEntry_ = -1;    // the port entry the settings file names
+    const bool reopenClosedPort_; // a send with no port open first opens the chosen one again
+    std::string missingPort_;     // the chosen port, while it is not there (unplugged)
 };

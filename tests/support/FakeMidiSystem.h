@@ -21,6 +21,7 @@ public:
     bool refuseClose = false;
     bool refuseSend = false;
     std::optional<std::string> refusalText = "The service refused";
+    bool reopensClosed = true; // as reopensClosedPort() answers
 
     std::vector<std::string> log;
     std::vector<std::vector<std::uint8_t>> sent; // bytes as the service saw them at completion
@@ -120,6 +121,8 @@ public:
         count = connections.count(handle) ? connections[handle] : 0;
         return MidiStatus::ok();
     }
+
+    bool reopensClosedPort() const override { return reopensClosed; }
 
     std::size_t inFlightCount() const { return inFlight.size(); }
 

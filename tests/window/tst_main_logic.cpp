@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -435,19 +436,61 @@ TEST_CASE_FIXTURE(MainLogicTest, "stored port taken once the service is there") 
     CHECK(std::find(sys.log.begin(), sys.log.end(), "send 1") != sys.log.end());
 }
 
+// A send with no port open. A service that may come and go opens the chosen port again first
+// and says which one does not open; one that keeps its devices (WinMM) is asked to send on no
+// port and refuses with its own text.
 TEST_CASE_FIXTURE(MainLogicTest, "send without a port shows the error") {
-    sys.refuseOpen = {-1, 0, 1, 2};
-    auto w = makeWindow();
-    CHECK(errors.empty()); // a port that does not open is not reported
-    const std::size_t mark = sys.log.size();
-    press(*w);
-    // The press tries the chosen port once more, and says which port does not open.
-    const Log log = since(sys.log, mark);
-    CHECK(std::none_of(log.begin(), log.end(),
-                       [](const std::string& e) { return startsWith(e, "send"); }));
-    CHECK(errors == Log{"The MIDI output port \"Default output\" cannot be opened"});
-    CHECK(view->caption == std::string("Send Configuration!"));
-    CHECK(!view->timerActive);
+    struct Case {
+        const char* name;
+        bool reopens;
+        std::string settings; // the file's text
+        std::set<int> refuseDescribe;
+        std::vector<std::string> devices;
+        std::string error; // of the press
+    };
+    const Log twins{"Synth A", "Interface B", "Interface B"};
+    const Case cases[] = {
+        {"refuses to open, reopened",
+         true,
+         "",
+         {},
+         twins,
+         "The MIDI output port \"Default output\" cannot be opened"},
+        {"refuses to open", false, "", {}, twins, "Invalid handle"},
+        {"stored port past the end",
+         false,
+         "[MIDI I/O]\nMIDIOutIDX=7\n",
+         {},
+         twins,
+         "Invalid handle"},
+        {"no device, not even the default output", false, "", {-1}, {}, "Invalid handle"},
+    };
+    for (const Case& c : cases) {
+        INFO(c.name);
+        reset();
+        sys.reopensClosed = c.reopens;
+        sys.refuseOpen = {-1, 0, 1, 2};
+        sys.refuseDescribe = c.refuseDescribe;
+        sys.devices = c.devices;
+        ini.write(c.settings);
+        auto w = makeWindow();
+        CHECK(sys.openPorts.empty());
+        errors.clear(); // of the start: a port that does not open is not reported
+        const std::size_t mark = sys.log.size();
+        press(*w);
+        const Log log = since(sys.log, mark);
+        if (c.reopens) {
+            CHECK(std::none_of(log.begin(), log.end(),
+                               [](const std::string& e) { return startsWith(e, "send"); }));
+        } else {
+            // Nothing asked of the service but the send, on no port.
+            CHECK(log == Log{"send -99", "error Invalid handle"});
+        }
+        CHECK(errors == Log{c.error});
+        CHECK(view->caption == std::string("Send Configuration!"));
+        CHECK(!view->timerActive);
+        CHECK(std::find(sys.log.begin(), sys.log.end(), "beep") == sys.log.end());
+    }
 }
 
 // Where entry 0 is the program's own virtual output (a service that counts connections), a press

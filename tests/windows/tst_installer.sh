@@ -84,6 +84,16 @@ for file in $(names "$stage"); do
   cmp -s "$stage/$file" "$programs/$file"
   check "$file is installed as staged" 0 $?
 done
+# The README is the Windows user's own: plain text with Windows' line ends, not the Markdown of
+# the sources, telling where the settings live and how the command line goes.
+readme="$programs/README.txt"
+check "README.txt: every line ends in CRLF" "0" "$(grep -c -v $'\r$' "$readme" 2>&1)"
+check "README.txt: no Markdown headings, emphasis or code marks" "0" \
+  "$(grep -c -E '^ {0,3}#|^(=+|-+)'$'\r''$|\*\*|`' "$readme" 2>&1)"
+check "README.txt names the user's copy of the settings" yes \
+  "$(grep -qF '%APPDATA%\zavezudoz\zavezudoz.INI' "$readme" && echo yes)"
+check "README.txt shows the command line" yes \
+  "$(grep -qF 'dodoraz send --port-name' "$readme" && echo yes)"
 link="$WINEPREFIX/$startMenu/dodoraz.lnk"
 if $window; then
   check "a Start-menu entry for every user" yes "$([ -f "$link" ] && echo yes)"

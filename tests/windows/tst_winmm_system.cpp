@@ -142,6 +142,8 @@ public:
     MMRESULT refuseReset = MMSYSERR_NOERROR; // the reset gives nothing back
     MMRESULT refuseUnprepare = MMSYSERR_NOERROR;
     ResetReports resetReports = ResetReports::AtOnce;
+    MMRESULT noPortAnswer = MMSYSERR_INVALHANDLE; // to a header prepared on no handle
+    int noPortHeaders = 0;                        // headers asked to prepare on no handle
 
     // A long message as midiOutLongMsg took it: where its header and bytes were.
     struct Queued {
@@ -276,6 +278,10 @@ private:
 
     static MMRESULT WINAPI prepareHeader(HMIDIOUT out, LPMIDIHDR header, UINT size) {
         ScriptedDriver& d = *current;
+        if (out == nullptr) {
+            ++d.noPortHeaders;
+            return d.noPortAnswer;
+        }
         if (out != handle() || !d.open_)
             return MMSYSERR_INVALHANDLE;
         REQUIRE(size == sizeof(MIDIHDR));
@@ -550,6 +556,40 @@ TEST_CASE("a refused send: the system's text, nothing held, and a port whose dev
             CHECK(raisedText([&] { port.output.Close(); }) == systemText(MMSYSERR_NODRIVER));
             CHECK(port.output.IsOpen());
         }
+    }
+}
+
+TEST_CASE("a send with no port open: the system is asked, and its answer is shown") {
+    struct Case {
+        const char* name;
+        bool opened; // opened and closed before, or never opened
+        MMRESULT answer;
+    };
+    const Case cases[] = {
+        {"never opened", false, MMSYSERR_INVALHANDLE},
+        {"closed", true, MMSYSERR_INVALHANDLE},
+        {"another answer", false, MMSYSERR_NODRIVER},
+    };
+    for (const Case& c : cases) {
+        INFO(c.name);
+        ScriptedDriver driver;
+        WinMmSystem system{ScriptedDriver::api};
+        OwnerQueue owner;
+        TMidiOutput output{system, owner.poster()};
+        output.SetDeviceID(0);
+        if (c.opened) {
+            REQUIRE(output.Open());
+            REQUIRE(output.Close());
+        }
+        driver.noPortAnswer = c.answer;
+        const ConfigMessage message = BuildConfigMessage(TDeviceSettings{});
+        CHECK(raisedText([&] {
+                  output.SendLong(message.data(), static_cast<std::uint16_t>(message.size()));
+              }) == systemText(c.answer));
+        CHECK(driver.noPortHeaders == 1);
+        CHECK(driver.delivered.empty());
+        CHECK(output.PendingBuffers() == 0);
+        CHECK(owner.runPending() == 0);
     }
 }
 

@@ -4,7 +4,7 @@
 # controls, through the system's messages), the settings file beside the program and the byte log
 # of the sequencer stand-in under wine's MIDI driver.
 #   window-e2e.sh PREFIX EXE PROBE SEQSTUB WORKDIR CASE...
-# Cases: layout keys send errors interrupted session minimised widths. Each case starts the program afresh in
+# Cases: layout keys send errors interrupted session minimised widths regional. Each case starts the program afresh in
 # a folder of its own under WORKDIR; every wait has a limit. A failed check prints the probe's view
 # of the window, a screenshot and wine's output. Ends with "N passed, M failed".
 set -uo pipefail
@@ -584,10 +584,13 @@ case_send() {
 # port past the end of the list.
 case_errors() {
   begin errors
-  local bad_id
-  bad_id=$(box_text "$(probe_plain midi-error 2)") # MMSYSERR_BADDEVICEID
+  local bad_id no_port
+  bad_id=$(box_text "$(probe_plain midi-error 2)")  # MMSYSERR_BADDEVICEID
+  no_port=$(box_text "$(probe_plain midi-error 5)") # MMSYSERR_INVALHANDLE: a send on no port
+  check "the system's text for a send on no port" "The specified device handle is invalid." "$no_port"
   # No device: the port list is empty; creating and showing the window each ask for a port that
-  # does not exist, and the send fails; the window still shows and works.
+  # does not exist, and the send on no port fails with the system's text; the window still shows
+  # and works.
   note "no device"
   launch ""
   expect_box "$bad_id"
@@ -595,7 +598,7 @@ case_errors() {
   ready
   expect_value MIDIOutCombo count 0
   click SendBtn 1
-  expect_box "$bad_id"
+  expect_box "$no_port"
   expect_value SendBtn text "Send Configuration!"
   check "nothing sent" "0" "$(sent_count)"
   probe close >/dev/null
@@ -625,7 +628,8 @@ case_errors() {
   check "no settings file written" "no file" "$([ -e "$case_dir/zavezudoz.INI" ] && echo file || echo 'no file')"
   check "no crash" "" "$(grep -i 'page fault\|unhandled' "$case_dir/wine.log")"
 
-  # A device that refuses to open: picking it shows nothing; the send shows why.
+  # A device that refuses to open: picking it shows nothing; the send on no port shows the
+  # system's text.
   note "a device that refuses to open"
   printf '[MIDI I/O]\r\nMIDIOutIDX=1\r\n' >"$case_dir/zavezudoz.INI"
   : >"$case_dir/seq.log"
@@ -633,7 +637,7 @@ case_errors() {
   ready
   check "a box at the start" "none" "$(probe wait-box 1000 >/dev/null 2>&1 && echo shown || echo none)"
   click SendBtn 1
-  expect_box "$(box_text 'The MIDI output port "Busy - Held Port" cannot be opened')"
+  expect_box "$no_port"
   expect_value SendBtn text "Send Configuration!"
   check "nothing sent" "0" "$(sent_count)"
   probe close >/dev/null
@@ -642,10 +646,16 @@ case_errors() {
   # A stored port past the end of the list: the switch at the show fails with the system's text.
   note "a stored port past the end of the list"
   printf '[MIDI I/O]\r\nMIDIOutIDX=7\r\n' >"$case_dir/zavezudoz.INI"
+  : >"$case_dir/seq.log"
   launch "Zerlan:Zerlan MIDI 1"
   expect_box "$bad_id"
   ready
   expect_value MIDIOutCombo selected -1
+  # No port is open: the send on no port fails with the system's text.
+  click SendBtn 1
+  expect_box "$no_port"
+  expect_value SendBtn text "Send Configuration!"
+  check "nothing sent" "0" "$(sent_count)"
   probe close >/dev/null
   wait_end 10
   finish
@@ -840,7 +850,58 @@ case_widths() {
   check "short names: as wide as the box" "1 189 3" "$(dropped MIDIOutCombo)"
   keys Escape Tab Tab Tab Tab alt+Down
   check "controller list: open, width, rows" "1 161 8" "$(dropped P1Box)"
+  # The keys after Alt+Down reach the open list (not the window menu): two steps and Enter pick.
+  keys Down Down Return
+  wait_value P1Box selected 9
+  check "controller list closed by Enter" "0" "$(dropped P1Box | cut -d' ' -f1)"
+  # The mode list's field alike.
+  keys Tab Tab Tab alt+Down
+  check "mode list open" "1" "$(dropped ModeCBox | cut -d' ' -f1)"
+  keys Down Return
+  wait_value ModeCBox selected 1
+  check "mode list closed by Enter" "0" "$(dropped ModeCBox | cut -d' ' -f1)"
   keys Escape
+  probe close >/dev/null
+  wait_end 10
+  finish
+}
+
+# The user's decimal symbol changes while the window is open: the system announces it, and the
+# timing text shows the new symbol, still right-aligned at 304. Changes the prefix's regional
+# settings for its time: it must run alone (the test is RUN_SERIAL), and puts them back.
+regional_key='HKCU\Control Panel\International'
+decimal_symbol() {
+  timeout 60 wine reg query "$regional_key" /v sDecimal 2>/dev/null | tr -d '\r' |
+    sed -n 's/^ *sDecimal *REG_SZ *//p'
+}
+set_decimal_symbol() {
+  timeout 60 wine reg add "$regional_key" /v sDecimal /t REG_SZ /d "$1" /f >/dev/null 2>&1
+}
+case_regional() {
+  begin regional
+  local original
+  original=$(decimal_symbol)
+  check "the prefix's decimal symbol" "." "$original"
+  launch "Zerlan:Zerlan MIDI 1"
+  ready
+  expect_value SRLabel text "7000.80 uS / 142.84 Hz"
+  local symbol text size
+  for symbol in "," "." ; do
+    set_decimal_symbol "$symbol"
+    check "decimal symbol set" "$symbol" "$(decimal_symbol)"
+    probe setting-change intl >/dev/null
+    text="7000${symbol}80 uS / 142${symbol}84 Hz"
+    wait_value SRLabel text "$text"
+    size=$(probe_plain textsize Tahoma 12 0 "$text")
+    check "SRLabel place with \"$symbol\"" "$((304 - ${size%x*})),76,$size" "$(value SRLabel rect)"
+  done
+  # A change of another area reads the symbol again all the same.
+  set_decimal_symbol ","
+  probe setting-change Environment >/dev/null
+  wait_value SRLabel text "7000,80 uS / 142,84 Hz"
+  set_decimal_symbol "$original"
+  probe setting-change intl >/dev/null
+  wait_value SRLabel text "7000.80 uS / 142.84 Hz"
   probe close >/dev/null
   wait_end 10
   finish

@@ -281,9 +281,17 @@ bool WinMmSystem::isLost(Handle handle) {
 
 MidiStatus WinMmSystem::sendLong(Handle handle, std::span<const std::uint8_t> bytes, Done done) {
     Impl::Port* port = impl_->find(handle);
-    // What the system answers for a send on no port.
-    if (port == nullptr)
-        return impl_->failure(MMSYSERR_INVALHANDLE);
+    if (port == nullptr) {
+        // The system's own answer for a send on no port: it refuses the header of a handle that
+        // names no port (MMSYSERR_INVALHANDLE), before it touches the bytes.
+        MIDIHDR header{};
+        header.lpData = reinterpret_cast<LPSTR>(const_cast<std::uint8_t*>(bytes.data()));
+        header.dwBufferLength = static_cast<DWORD>(bytes.size());
+        header.dwBytesRecorded = header.dwBufferLength;
+        const MMRESULT result = impl_->api.prepareHeader(nullptr, &header, sizeof header);
+        // A system that took it would still have no port to queue it on.
+        return impl_->failure(result == MMSYSERR_NOERROR ? MMSYSERR_INVALHANDLE : result);
+    }
     impl_->releaseFinished(*port);
 
     auto message = std::make_unique<Sent>();

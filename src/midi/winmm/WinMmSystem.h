@@ -37,6 +37,8 @@ public:
     MidiStatus sendLong(Handle handle, std::span<const std::uint8_t> bytes, Done done) override;
     // WinMM does not tell who listens on a port: always fails, with ConnectionsUnknownText.
     MidiStatus connectionCount(Handle handle, int& count) override;
+    // WinMM's device numbers stay for the program's run.
+    bool reopensClosedPort() const override { return false; }
 
     // The failure of a WinMM call with that result code: the system's description of the code,
     // none when the system has no text for it.

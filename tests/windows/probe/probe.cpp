@@ -27,6 +27,8 @@
 //   minimise | restore  the window menu's Minimise, the taskbar entry's Restore
 //   minimise-app        the taskbar entry's Minimise
 //   post-app N          posts the message WM_APP with the number N to the main window
+//   setting-change AREA announces a change of the system's settings (WM_SETTINGCHANGE, such as
+//                       "intl" for the regional settings) to every top-level window
 //   shot FILE           the whole screen as a 24-bit BMP picture
 #include "platform/win32/WideText.h"
 #include "win32/ControlIds.h"
@@ -37,7 +39,8 @@
 #include <mmsystem.h>
 
 // Only messages that wine carries to another process may be sent to the program: those whose
-// arguments are plain numbers, and the text messages (WM_GETTEXT, CB_GETLBTEXT) that wine copies.
+// arguments are plain numbers, and the text messages (WM_GETTEXT, CB_GETLBTEXT, WM_SETTINGCHANGE)
+// that wine copies.
 
 #include <chrono>
 #include <cstdio>
@@ -557,6 +560,15 @@ int wmain(int argc, wchar_t** argv) {
     } else if (command == "post-app") {
         PostMessageW(mainWindow(), WM_APP, 0, static_cast<LPARAM>(number(argument(2).c_str())));
         line("WM_APP posted");
+    } else if (command == "setting-change") {
+        // As the system's settings dialogs announce it; a window that does not answer within 5 s
+        // is passed over.
+        const std::wstring area = Wide(argument(2));
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0,
+                            reinterpret_cast<LPARAM>(area.c_str()), SMTO_ABORTIFHUNG, 5000,
+                            &result);
+        line("setting change announced");
     } else if (command == "restore") {
         PostMessageW(applicationWindow(), WM_SYSCOMMAND, SC_RESTORE, 0);
         line("restore asked");
