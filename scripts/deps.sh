@@ -3,6 +3,7 @@
 #   bash scripts/deps.sh        everything: building, running, testing, packaging, benchmarks
 #   bash scripts/deps.sh run    only what building and running the two programs need, with the
 #                               JACK server and tools of scripts/run.sh's demo MIDI service
+#   bash scripts/deps.sh package  only what building the two programs and their Debian package need
 #   bash scripts/deps.sh windows  only what cross-building the Windows programs and their
 #                               installer, and testing them under wine, need
 set -euo pipefail
@@ -11,7 +12,7 @@ set -euo pipefail
 packages=(
   g++ cmake make pkg-config
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core fonts-liberation2 libx11-dev libxtst-dev
-  librtmidi-dev libasound2-dev libjack-jackd2-dev jackd2
+  librtmidi-dev libasound2-dev libjack-jackd2-dev jackd2 ninja-build
 )
 # The Windows programs: mingw-w64's compilers with POSIX threads, wine to test them (with its own
 # fonts: Tahoma and MS Sans Serif are the window's), NSIS for the installer, and the header of the
@@ -21,7 +22,9 @@ windows=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine nsis doctest-dev zip 
          x11-utils x11-apps)
 case "${1:-all}" in
   run) ;;
-  windows) packages=(cmake make "${windows[@]}") ;;
+  # the Debian package: its libraries' dependencies (dpkg-shlibdeps, which uses file)
+  package) packages+=(dpkg-dev file) ;;
+  windows) packages=(cmake make ninja-build "${windows[@]}") ;;
   all)
     packages+=(
       "${windows[@]}"
@@ -36,7 +39,7 @@ case "${1:-all}" in
       qemu-system-x86 alsa-utils busybox-static cpio kmod xz-utils
     )
     ;;
-  *) echo "usage: bash scripts/deps.sh [run|windows]" >&2; exit 2 ;;
+  *) echo "usage: bash scripts/deps.sh [run|package|windows]" >&2; exit 2 ;;
 esac
 
 missing=()

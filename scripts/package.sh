@@ -8,10 +8,12 @@ cd "$(dirname "$0")/.."
 [ "${1:-}" = windows ] && exec bash scripts/package-windows.sh
 build=${1:-build}
 
-bash scripts/deps.sh >&2
-type=()
-[ -f "$build/CMakeCache.txt" ] || type=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
-cmake -S . -B "$build" "${type[@]}" >&2
+bash scripts/deps.sh package >&2
+# A new folder gets neither the tests nor the benchmarks, which need packages of their own.
+new=()
+[ -f "$build/CMakeCache.txt" ] ||
+  new=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DDODORAZ_BENCH=OFF)
+bash scripts/configure.sh "$build" "${new[@]}" >&2
 if grep -q '^DODORAZ_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
   echo "package.sh: $build is a sanitizer build; give a normal build folder" >&2
   exit 2

@@ -9,10 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/deps.sh run
-# A configured build folder configures itself again when a CMakeLists.txt changed.
-[ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target zavezudoz dodoraz --parallel "$(nproc)"
+bash scripts/build.sh
 window=build/src/app/zavezudoz
 
 service_present() {

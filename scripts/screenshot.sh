@@ -3,7 +3,7 @@
 # server whose only MIDI input is a jack_midi_dump client standing in for the device.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh >/dev/null
+bash scripts/build.sh tests >/dev/null
 
 source scripts/private-desktop.sh dodoraz-shot
 

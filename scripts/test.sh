@@ -29,13 +29,13 @@ run_ctest() {
 # No test is run a second time: a test that fails now and then is a fault to find. A failed
 # end-to-end test prints the backtrace of every thread of each program still running.
 normal() {
-    bash scripts/build.sh
+    bash scripts/build.sh tests
     run_ctest build
 }
 sanitizer() {
     bash scripts/deps.sh
-    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDODORAZ_SANITIZE=ON -DDODORAZ_BENCH=OFF \
-        >/dev/null
+    bash scripts/configure.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DDODORAZ_SANITIZE=ON \
+        -DDODORAZ_BENCH=OFF
     cmake --build build-asan --parallel "$jobs"
     run_ctest build-asan
 }
