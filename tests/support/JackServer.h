@@ -285,8 +285,8 @@ public:
             QProcess stat;
             stat.setProcessChannelMode(QProcess::MergedChannels);
             stat.setStandardInputFile(QProcess::nullDevice());
-            stat.start(QStringLiteral("db5.3_stat"), {QStringLiteral("-N"), QStringLiteral("-h"),
-                                                      database, what});
+            stat.start(QStringLiteral("db5.3_stat"),
+                       {QStringLiteral("-N"), QStringLiteral("-h"), database, what});
             if (!stat.waitForStarted(5000))
                 return text + "(db5.3_stat is not installed)\n";
             if (!stat.waitForFinished(5000))
@@ -346,15 +346,19 @@ private:
         server_.setStandardInputFile(QProcess::nullDevice());
         server_.setStandardOutputFile(serverLog_);
         server_.setStandardErrorFile(serverLog_, QIODevice::Append);
-        // Real-time scheduling, as JACK runs by default: without it, on a loaded machine, a
+        // Asynchronous: in real time, as JACK runs by default. Without it, on a loaded machine, a
         // client whose process thread waits for the processor misses the cycle, and the MIDI of
         // that cycle is lost between it and the receiver (1 message in 60 under four busy loops;
         // none in 100 in real time). Where the user may not schedule in real time, jackd and
-        // its clients go on without it.
+        // its clients go on without it. Synchronous: the server waits for every client anyway,
+        // and stays out of real time, where one client that waits on a starved thread of its
+        // process would hold every cycle for the whole timeout (seen: a window's caption stuck
+        // for over 5 s, and the clients unable to close).
         // A loaded machine schedules clients late: a client that answers a notification after
         // JACK's usual half second is not given up on (which leaves the graph without it).
-        QStringList args{QStringLiteral("--realtime"), QStringLiteral("--timeout"),
-                         QStringLiteral("5000")};
+        QStringList args{synchronous_ ? QStringLiteral("--no-realtime")
+                                      : QStringLiteral("--realtime"),
+                         QStringLiteral("--timeout"), QStringLiteral("5000")};
         if (synchronous_)
             args << QStringLiteral("--sync");
         args << QStringLiteral("-n") << name_ << QStringLiteral("-d") << QStringLiteral("dummy")
