@@ -198,10 +198,10 @@ private slots:
         QCOMPARE(option.currentText, QString(RtMidiSystem::VirtualPortDescription));
         QVERIFY2(w->MIDIOutCombo->fontMetrics().horizontalAdvance(option.currentText) <=
                      field.width(),
-                 qPrintable(QStringLiteral("%1 px of text in a field of %2 px")
-                                .arg(w->MIDIOutCombo->fontMetrics().horizontalAdvance(
-                                    option.currentText))
-                                .arg(field.width())));
+                 qPrintable(
+                     QStringLiteral("%1 px of text in a field of %2 px")
+                         .arg(w->MIDIOutCombo->fontMetrics().horizontalAdvance(option.currentText))
+                         .arg(field.width())));
     }
 
     void listEntries() {

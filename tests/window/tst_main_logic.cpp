@@ -520,9 +520,8 @@ TEST_CASE_FIXTURE(MainLogicTest, "entry 0 as the program's own output") {
         const std::size_t mark = sys.log.size();
         press(*w);
         const Log log = since(sys.log, mark);
-        CHECK(std::any_of(log.begin(), log.end(), [](const std::string& e) {
-                  return startsWith(e, "send");
-              }) == c.sent);
+        CHECK(std::any_of(log.begin(), log.end(),
+                          [](const std::string& e) { return startsWith(e, "send"); }) == c.sent);
         CHECK(errors == (c.sent ? Log{} : Log{TMainUnit::UnconnectedVirtualOutputText}));
         CHECK(view->caption == std::string(c.sent ? "Done!" : "Send Configuration!"));
         CHECK(view->timerActive == c.sent);

@@ -15,8 +15,7 @@
 #include <utility>
 #include <vector>
 
-const char* const RtMidiSystem::VirtualPortDescription =
-    "dodoraz virtual output";
+const char* const RtMidiSystem::VirtualPortDescription = "dodoraz virtual output";
 
 namespace {
 
