@@ -331,6 +331,32 @@ unplugged() { # NAME N
         [ -z "$(client_of "$1" "$1 MIDI 1")" ]
 }
 
+# click_zerlan_before_unplug: the window, on zerlan's entry, sends once, and exactly the message
+# reaches zerlan's gadget; sets the caller's entry and node (the gadget's raw MIDI node) and, as
+# start_window does, app_pid and window. Fails when the window does not show.
+click_zerlan_before_unplug() {
+    entry=$(entry_of '^zerlan:zerlan MIDI 1 ') ||
+        fail "no single \"zerlan MIDI 1\" entry in dodoraz ports"
+    node=$(gadget_node zerlan) || fail "zerlan's gadget has no raw MIDI node"
+    start_reader "$node" before
+    start_window "$entry" || return 1
+    click_send
+    await_bytes "$dir/before.raw" 17 "the first click"
+    stop "$reader_pid"
+    check_raw "$dir/before.raw" "zerlan's gadget ($node) before the unplug"
+}
+
+# click_zerlan_after_replug: a click, once zerlan is plugged in again, reaches its gadget (the
+# node replug_gadget left in gadget_raw) with exactly the message, and shows no box.
+click_zerlan_after_replug() {
+    start_reader "$gadget_raw" after
+    click_send
+    await_bytes "$dir/after.raw" 17 "the click after the replug"
+    no_box || fail "an error box appeared after the replug"
+    stop "$reader_pid"
+    check_raw "$dir/after.raw" "zerlan's gadget ($gadget_raw) after the replug"
+}
+
 # ---- the cases
 
 case_ports() {
@@ -473,15 +499,7 @@ case_window_replug() {
     start_dump dump 14:0
     local first_pid=$dump_pid entry node
     start_dump last
-    entry=$(entry_of '^zerlan:zerlan MIDI 1 ') ||
-        fail "no single \"zerlan MIDI 1\" entry in dodoraz ports"
-    node=$(gadget_node zerlan) || fail "zerlan's gadget has no raw MIDI node"
-    start_reader "$node" before
-    start_window "$entry" || { end_case; return; }
-    click_send
-    await_bytes "$dir/before.raw" 17 "the first click"
-    stop "$reader_pid"
-    check_raw "$dir/before.raw" "zerlan's gadget ($node) before the unplug"
+    click_zerlan_before_unplug || { end_case; return; }
 
     unplug_gadget zerlan
     "$dodoraz" ports >"$dir/entries-unplugged.out" 2>&1
@@ -498,12 +516,7 @@ case_window_replug() {
     alive "$app_pid" || fail "the window program ended"
 
     replug_gadget zerlan
-    start_reader "$gadget_raw" after
-    click_send
-    await_bytes "$dir/after.raw" 17 "the click after the replug"
-    no_box || fail "an error box appeared after the replug"
-    stop "$reader_pid"
-    check_raw "$dir/after.raw" "zerlan's gadget ($gadget_raw) after the replug"
+    click_zerlan_after_replug
     stop "$app_pid"
     stop "$first_pid"
     stop "$dump_pid"
@@ -585,15 +598,7 @@ case_renumbered() {
     start_dump dump 14:0
     local entry node old taken new keys_pid
     old=$(client_of zerlan "zerlan MIDI 1" -o)
-    entry=$(entry_of '^zerlan:zerlan MIDI 1 ') ||
-        fail "no single \"zerlan MIDI 1\" entry in dodoraz ports"
-    node=$(gadget_node zerlan) || fail "zerlan's gadget has no raw MIDI node"
-    start_reader "$node" before
-    start_window "$entry" || { end_case; return; }
-    click_send
-    await_bytes "$dir/before.raw" 17 "the first click"
-    stop "$reader_pid"
-    check_raw "$dir/before.raw" "zerlan's gadget ($node) before the unplug"
+    click_zerlan_before_unplug || { end_case; return; }
 
     unplug_gadget zerlan
     # Another device plugged in meanwhile gets the card, and so the client number, zerlan had.
@@ -614,12 +619,7 @@ case_renumbered() {
     new=$(client_of zerlan "zerlan MIDI 1" -o)
     [ -n "$new" ] && [ "$new" != "$old" ] ||
         fail "zerlan came back as \"$new\", expected under another number than $old"
-    start_reader "$gadget_raw" after
-    click_send
-    await_bytes "$dir/after.raw" 17 "the click after the replug"
-    no_box || fail "an error box appeared after the replug"
-    stop "$reader_pid"
-    check_raw "$dir/after.raw" "zerlan's gadget ($gadget_raw) after the replug"
+    click_zerlan_after_replug
     stop "$keys_pid"
     [ -s "$dir/keys.raw" ] && fail "keys' gadget read \"$(hex_of "$dir/keys.raw")\""
     stop "$app_pid"
