@@ -405,13 +405,37 @@ private slots:
         }
     }
 
+    // No ALSA sequencer here, and no JACK server of the name looked for (JACK_DEFAULT_SERVER,
+    // else "default"): one line that names the server and the variable. unset: no variable at all.
+    void noMidiServiceFails_data() {
+        QTest::addColumn<bool>("unset");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("a misspelt name") << false << "dodoraz-test-absent"
+                                         << "dodoraz-test-absent";
+        QTest::newRow("unset") << true << QString() << "default";
+        QTest::newRow("a long name, cut")
+            << false << QString(40, 'n') + "-end" << QString(19, 'n') + "...";
+        QTest::newRow("a line end in it") << false << "two\nlines"
+                                          << "two?lines";
+    }
     void noMidiServiceFails() {
-        QProcessEnvironment env = jack->environment();
-        env.insert("JACK_DEFAULT_SERVER", "dodoraz-test-absent");
+        QFETCH(bool, unset);
+        QFETCH(QString, server);
+        QFETCH(QString, named);
+        QProcessEnvironment env = environment();
+        if (unset)
+            env.remove("JACK_DEFAULT_SERVER");
+        else
+            env.insert("JACK_DEFAULT_SERVER", server);
+        const QString expected = "dodoraz: No MIDI service: no ALSA sequencer, and no JACK server "
+                                 "named \"" +
+                                 named + "\" is running (JACK_DEFAULT_SERVER names it)\n";
         for (const QStringList& args : {QStringList{"send", "--port", "0"}, QStringList{"ports"}}) {
             const Run r = run(args, env);
             QCOMPARE(r.exitCode, 1);
-            QVERIFY2(r.err.startsWith("dodoraz: No MIDI service"), qPrintable(r.err));
+            QCOMPARE(r.err, expected);
+            QCOMPARE(r.out, QString());
         }
     }
 

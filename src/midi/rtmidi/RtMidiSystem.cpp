@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <rtmidi/RtMidi.h>
@@ -24,8 +25,28 @@ namespace {
 constexpr const char* VirtualPortName = "virtual output";
 constexpr const char* DevicePortName = "output";
 
-constexpr const char* NoServiceText =
-    "No MIDI service: the ALSA sequencer cannot be opened and no JACK server is running";
+// What the user can do without any MIDI service: start one, or name the JACK server that runs.
+// JACK looks for the server that JACK_DEFAULT_SERVER names, "default" when it is unset. The whole
+// text fits the 127 characters a MIDI output's error text keeps (longer server names are cut with
+// "..."), and it stays one line whatever the variable holds.
+std::string noServiceText() {
+    const char* set = std::getenv("JACK_DEFAULT_SERVER");
+    std::string name = set ? set : "default";
+    std::replace_if(
+        name.begin(), name.end(),
+        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, '?');
+    // At most 22 characters (UTF-8) of the name: what the 127 leave for it.
+    constexpr std::size_t nameChars = 22;
+    std::vector<std::size_t> starts; // where each character begins
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if ((static_cast<unsigned char>(name[i]) & 0xC0) != 0x80)
+            starts.push_back(i);
+    if (starts.size() > nameChars)
+        name = name.substr(0, starts[nameChars - 3]) + "...";
+    return "No MIDI service: no ALSA sequencer, and no JACK server named \"" + name +
+           "\" is running (JACK_DEFAULT_SERVER names it)";
+}
+
 constexpr const char* InvalidHandleText = "No MIDI output port is open (invalid handle)";
 constexpr const char* ServerGoneText = "The JACK server has stopped";
 constexpr const char* NoAnswerText = "The MIDI service does not answer";
@@ -222,7 +243,7 @@ struct RtMidiSystem::Impl {
 
     MidiStatus checkDevice(int device) {
         if (!connect())
-            return MidiStatus::failed(NoServiceText);
+            return MidiStatus::failed(noServiceText());
         if (device < -1)
             return MidiStatus::failed(NoneChosenText); // a list with no entry chosen asks for -2
         if (device >= count())
@@ -462,12 +483,12 @@ MidiStatus RtMidiSystem::Impl::connectionCount(Handle handle, int& count) {
     if (jack) {
         openWatcher();
         if (!watcher.isOpen())
-            return MidiStatus::failed(NoServiceText);
+            return MidiStatus::failed(noServiceText());
         return watcher.connectionCount(clientName, ours, count);
     }
     MidiStatus status = AlsaSequencer::ConnectionCount(ours, count);
     if (!status.isOk() && !status.text())
-        return MidiStatus::failed(NoServiceText);
+        return MidiStatus::failed(noServiceText());
     return status;
 }
 
