@@ -60,14 +60,24 @@ const std::map<std::string, CliRequest::Command> Commands{
 
 CliRequest ParseCli(const std::vector<std::string>& args) {
     CliRequest request;
-    if (args.size() == 1 && args[0] == "--version") {
+    // What follows --version, --help or "help COMMAND" would be ignored: refused instead.
+    const auto nothingAfter = [&](std::size_t taken) {
+        if (args.size() > taken)
+            throw UsageError(
+                args[0] + " takes no " +
+                (args[taken].starts_with("-") ? args[taken] : "argument \"" + args[taken] + "\""));
+    };
+    if (!args.empty() && args[0] == "--version") {
+        nothingAfter(1);
         request.command = CliRequest::Command::Version;
         return request;
     }
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-        request.helpTopic = args.size() > 1 && args[0] == "help" ? args[1] : "";
+        request.helpTopic =
+            args.size() > 1 && args[0] == "help" && !args[1].starts_with("-") ? args[1] : "";
         if (!request.helpTopic.empty() && !Commands.count(request.helpTopic))
             throw UsageError("there is no command \"" + request.helpTopic + "\"");
+        nothingAfter(request.helpTopic.empty() ? 1 : 2);
         return request;
     }
     const auto command = Commands.find(args[0]);
@@ -95,6 +105,13 @@ CliRequest ParseCli(const std::vector<std::string>& args) {
             request.command = CliRequest::Command::Help;
             return request;
         }
+        // ports lists what the service has: no settings, no port, nothing to wait for.
+        const bool valueOption =
+            option == "--settings" || option == "--port-name" ||
+            std::any_of(std::begin(ValueOptions), std::end(ValueOptions),
+                        [&](const ValueOption& o) { return option == o.name; });
+        if (valueOption && request.command == CliRequest::Command::Ports)
+            throw UsageError("ports takes no " + option + " (it takes no options)");
         if (option == "--settings") {
             request.settings = pathOf(value());
             continue;
@@ -122,8 +139,6 @@ CliRequest ParseCli(const std::vector<std::string>& args) {
     const bool takesPort = request.command == CliRequest::Command::Send;
     if (!takesPort && (request.port || request.portName || request.waitSeconds))
         throw UsageError("only send takes --port, --port-name and --wait-for-port");
-    if (request.command == CliRequest::Command::Ports && request.settings)
-        throw UsageError("ports takes no --settings");
     if (request.command == CliRequest::Command::Export) {
         if (positional.size() != 1)
             throw UsageError("export takes one file name, for example: dodoraz export device.syx");

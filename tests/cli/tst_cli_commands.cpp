@@ -313,6 +313,22 @@ TEST_CASE("wrong command lines exit with 2 and name the option") {
         {"a folder as settings file",
          {"show", "--settings", scratch.path.string()},
          "the settings file " + scratch.path.string() + " is a directory"},
+        // Commands that take no options refuse them, rather than leave them unused.
+        {"ports with a value", {"ports", "--channel", "5"}, "ports takes no --channel"},
+        {"ports with a value in one word", {"ports", "--mode=1"}, "ports takes no --mode"},
+        {"ports with a settings file",
+         {"ports", "--settings", stored.string()},
+         "ports takes no --settings"},
+        {"ports with a port", {"ports", "--port", "1"}, "ports takes no --port"},
+        {"ports with a wait", {"ports", "--wait-for-port", "5"}, "ports takes no --wait-for-port"},
+        {"help of a command with a value",
+         {"help", "send", "--channel", "5"},
+         "help takes no --channel"},
+        {"help with a value", {"help", "--pot1", "5"}, "help takes no --pot1"},
+        {"--help with a value", {"--help", "--curve", "1"}, "--help takes no --curve"},
+        {"-h with a command after it", {"-h", "send"}, "-h takes no argument \"send\""},
+        {"help with two commands", {"help", "send", "show"}, "help takes no argument \"show\""},
+        {"--version with a value", {"--version", "--channel", "5"}, "--version takes no --channel"},
     };
     for (const Case& c : cases) {
         INFO(c.name);

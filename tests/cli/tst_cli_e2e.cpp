@@ -308,6 +308,17 @@ private slots:
         row("export without file", {"export"}, 2, "export takes one file name");
         row("two port choices", {"send", "--port", "1", "--port-name", "r"}, 2,
             "give --port or --port-name, not both");
+        // Commands that take no options refuse them, rather than leave them unused.
+        row("ports with a value", {"ports", "--channel", "5"}, 2,
+            "ports takes no --channel (it takes no options)");
+        row("ports with a settings file", {"ports", "--settings", ini}, 2,
+            "ports takes no --settings (it takes no options)");
+        row("ports with a port name", {"ports", "--port-name=receiver"}, 2,
+            "ports takes no --port-name (it takes no options)");
+        row("help with a value", {"help", "send", "--pot2", "5"}, 2, "help takes no --pot2");
+        row("--help with a value", {"--help", "--mode", "1"}, 2, "--help takes no --mode");
+        row("--version with a value", {"--version", "--channel", "5"}, 2,
+            "--version takes no --channel");
         // The settings file must be a regular file that can be read.
         row("missing settings file", {"show", "--settings", "/nonexistent/zavezudoz.INI"}, 2,
             "the settings file /nonexistent/zavezudoz.INI does not exist");
