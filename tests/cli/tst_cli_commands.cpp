@@ -209,11 +209,27 @@ TEST_CASE("send: each failure has its exit status and one reason, and nothing is
          "no MIDI port matches \"nothing\"",
          [](Harness&) {
          }},
-        {"a name that fits two",
+        {"a name that fits all",
          {"--port-name", "a"},
          3,
-         "more than one MIDI port matches",
+         "more than one MIDI port matches \"a\"; give --port INDEX or a longer part of the "
+         "name:\n0\tDefault output\n1\tSynth A\n2\tzerlan 1\n",
          [](Harness&) {
+         }},
+        {"a name that fits two of three",
+         {"--port-name", "N"},
+         3,
+         "more than one MIDI port matches \"N\"; give --port INDEX or a longer part of the "
+         "name:\n1\tSynth A\n2\tzerlan 1\n",
+         [](Harness&) {
+         }},
+        {"a full name that two ports have",
+         {"--port-name", "zerlan 1"},
+         3,
+         "more than one MIDI port matches \"zerlan 1\"; give --port INDEX:\n2\tzerlan "
+         "1\n3\tzerlan 1\n",
+         [](Harness& h) {
+             h.service.devices = {"Synth A", "zerlan 1", "zerlan 1"};
          }},
         {"the virtual output, unconnected",
          {"--port", "0"},

@@ -416,6 +416,24 @@ private slots:
         }
     }
 
+    // A name that fits several ports: those ports with their indexes, as `ports` numbers them,
+    // and how to pick one.
+    void severalPortsFitTheName() {
+        const Run ports = run({"ports"});
+        QCOMPARE(ports.exitCode, 0);
+        QString fitting;
+        for (const QString& line : ports.out.split('\n', Qt::SkipEmptyParts))
+            if (line.section('\t', 1).contains("receiver", Qt::CaseInsensitive))
+                fitting += line + "\n";
+        QCOMPARE(fitting.count('\n'), 2); // receiverA and receiverB
+        const Run r = run({"send", "--port-name", "receiver"});
+        QCOMPARE(r.exitCode, 3);
+        QCOMPARE(r.err, "dodoraz: more than one MIDI port matches \"receiver\"; give --port INDEX "
+                        "or a longer part of the name:\n" +
+                            fitting);
+        QCOMPARE(r.out, QString());
+    }
+
     // No ALSA sequencer here, and no JACK server of the name looked for (JACK_DEFAULT_SERVER,
     // else "default"): one line that names the server and the variable. unset: no variable at all.
     void noMidiServiceFails_data() {
