@@ -70,6 +70,7 @@ struct Harness {
                 },
             .decimalSymbol = decimalSymbol,
             .connectedPorts = connectedPorts,
+            .virtualOutput = "fake-client:virtual output",
             .out = [this](std::string_view text) { out += text; },
             .err = [this](std::string_view text) { err += text; },
         };
@@ -234,7 +235,18 @@ TEST_CASE("send: each failure has its exit status and one reason, and nothing is
         {"the virtual output, unconnected",
          {"--port", "0"},
          3,
-         "nothing is connected to entry 0, dodoraz's own virtual output",
+         "nothing is connected to entry 0, dodoraz's own virtual output; choose the device's "
+         "port with --port or --port-name, or connect the virtual output and give "
+         "--wait-for-port SECONDS\n",
+         [](Harness&) {
+         }},
+        {"the virtual output, unconnected while waited for",
+         {"--port", "0", "--wait-for-port", "1"},
+         3,
+         "nothing was connected to entry 0, dodoraz's own virtual output, within 1 second "
+         "(--wait-for-port 1); while dodoraz waits, connect \"fake-client:virtual output\" to "
+         "the device's MIDI input in a patchbay, or choose the device's port with --port or "
+         "--port-name\n",
          [](Harness&) {
          }},
         {"a port that does not open",

@@ -378,6 +378,12 @@ private slots:
                                     "output; choose the device's port with --port or --port-name";
         row("virtual port unconnected", {"send", "--port", "0"}, 3, unconnected);
         row("virtual port stored, unconnected", {"send"}, 3, unconnected, true);
+        row("virtual port unconnected while waited for",
+            {"send", "--port", "0", "--wait-for-port", "1"}, 3,
+            "nothing was connected to entry 0, dodoraz's own virtual output, within 1 second "
+            "(--wait-for-port 1); while dodoraz waits, connect \"dodoraz-cli:virtual output\" "
+            "to the device's MIDI input in a patchbay, or choose the device's port with --port "
+            "or --port-name\n");
     }
     void errors() {
         QFETCH(QStringList, args);

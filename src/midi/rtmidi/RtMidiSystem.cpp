@@ -18,11 +18,11 @@
 
 const char* const RtMidiSystem::VirtualPortDescription =
     "dodoraz virtual output (connect it to the device)";
+const char* const RtMidiSystem::VirtualPortName = "virtual output";
 
 namespace {
 
-// Port names as other programs see them in their patchbays.
-constexpr const char* VirtualPortName = "virtual output";
+// The device port's name as other programs see it in their patchbays.
 constexpr const char* DevicePortName = "output";
 
 // What the user can do without any MIDI service: start one, or name the JACK server that runs.
