@@ -178,7 +178,7 @@ struct SystemTexts {
 #ifdef _WIN32
 constexpr SystemTexts System{
     "or the user's copy in %APPDATA%\\zavezudoz when that folder is not the user's), or:\n",
-    "file, 3 no such port, 4 file not written.\n",
+    " or a name that fits several, 4\nfile not written.\n",
     "Entry 0 is the MIDI mapper, the system's default MIDI output.\n",
     "  --port-name TEXT    a port's exact name, or a unique part of one (any case)\n",
     "Entry 0 is the MIDI mapper, the system's default MIDI output.\n",
@@ -186,8 +186,8 @@ constexpr SystemTexts System{
 #else
 constexpr SystemTexts System{
     "or the user's copy in ~/.config/zavezudoz when that folder is not the user's), or:\n",
-    "file, 3 no such port (or nothing connected to the virtual output), 4 file not\n"
-    "written.\n",
+    ", a name that fits several or nothing\nconnected to the virtual output, 4 file "
+    "not written.\n",
     "Entry 0 is dodoraz's own virtual output, which a patchbay connects to the device.\n",
     "  --port-name TEXT    a port's exact name (the ALSA sequencer's trailing numbers\n"
     "                      may be left out), or a unique part of one (any case)\n",
@@ -224,8 +224,8 @@ std::string HelpText(const std::string& topic) {
                    "dodoraz COMMAND --help tells more, dodoraz --version the version. Numbers "
                    "are\n"
                    "plain decimal digits (no sign).\n"
-                   "Exit status: 0 done, 1 MIDI failure, 2 wrong command line or unreadable "
-                   "settings\n") +
+                   "Exit status: 0 done, 1 MIDI failure, 2 wrong command line, unreadable "
+                   "settings\nfile or an export onto it, 3 no such port") +
                System.noSuchPort +
                "\nExamples:\n  dodoraz ports\n  dodoraz send --port-name zerlan --wait-for-port "
                "30\n"
