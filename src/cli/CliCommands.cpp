@@ -145,22 +145,33 @@ private:
     }
 
     // The open port's way to its receiver: entry 0, our own virtual output, reaches only the
-    // ports connected to it (waited for until `deadline` when `waiting`); a device port is
-    // connected as it opens, but the service may put the connection into effect some cycles later
-    // (JACK, on a busy machine), and bytes sent before that are lost.
-    static void awaitConnection(TrackedMidiSystem& system, const TMidiOutput& output, int entry,
-                                bool waiting, const Deadline& deadline) {
+    // ports connected to it (waited for until `deadline` when the request waits); a device port
+    // is connected as it opens, but the service may put the connection into effect some cycles
+    // later (JACK, on a busy machine), and bytes sent before that are lost.
+    void awaitConnection(TrackedMidiSystem& system, const TMidiOutput& output, int entry,
+                         const std::optional<int>& waitSeconds, const Deadline& deadline) const {
         if (entry == 0) {
-            if (!connectedBefore(system, waiting ? deadline : Deadline(0s)))
-                throw PortNotFound(std::string("nothing is connected to entry 0, dodoraz's own "
-                                               "virtual output") +
-                                   (waiting ? " (waited in vain)" : "") +
-                                   "; choose the device's port with --port or --port-name, or "
-                                   "connect the virtual output and give --wait-for-port SECONDS");
-        } else if (!connectedBefore(system, Deadline(5s))) {
+            if (connectedBefore(system, waitSeconds ? deadline : Deadline(0s)))
+                return;
+            if (!waitSeconds)
+                throw PortNotFound("nothing is connected to entry 0, dodoraz's own virtual "
+                                   "output; choose the device's port with --port or "
+                                   "--port-name, or connect the virtual output and give "
+                                   "--wait-for-port SECONDS");
+            const int seconds = *waitSeconds;
+            const std::string port = host_.virtualOutput.empty() ? std::string("the virtual output")
+                                                                 : '"' + host_.virtualOutput + '"';
+            throw PortNotFound("nothing was connected to entry 0, dodoraz's own virtual output, "
+                               "within " +
+                               std::to_string(seconds) + (seconds == 1 ? " second" : " seconds") +
+                               " (--wait-for-port " + std::to_string(seconds) +
+                               "); while dodoraz waits, connect " + port +
+                               " to the device's MIDI input in a patchbay, or choose the "
+                               "device's port with --port or --port-name");
+        }
+        if (!connectedBefore(system, Deadline(5s)))
             throw EmidioutputError("the MIDI service did not connect to " + output.ProductName() +
                                    " within 5 seconds");
-        }
     }
 
     int send(const CliRequest& request) const {
@@ -198,7 +209,7 @@ private:
             throw EmidioutputError("the MIDI port " + output.ProductName() + " cannot be opened");
         // Where ports reach their receivers through connections, wait for the one that counts.
         if (host_.connectedPorts)
-            awaitConnection(system, output, entry, waiting, deadline);
+            awaitConnection(system, output, entry, request.waitSeconds, deadline);
         const ConfigMessage message = BuildConfigMessage(settings);
         output.SendLong(message.data(), static_cast<std::uint16_t>(message.size()));
         // Done once the service has taken the bytes and the buffer is back.

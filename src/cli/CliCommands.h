@@ -29,6 +29,9 @@ struct CliHost {
     // opens. False when an open port is the device itself and nothing is counted (WinMM, whose
     // entry 0 is the MIDI mapper).
     bool connectedPorts = true;
+    // Entry 0's port as patchbays name it, for the texts that tell what to connect to the
+    // device; empty where entry 0 is no port of the program's own.
+    std::string virtualOutput;
     // Standard output and standard error, UTF-8; each call is whole lines.
     std::function<void(std::string_view)> out;
     std::function<void(std::string_view)> err;

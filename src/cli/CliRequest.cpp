@@ -60,14 +60,24 @@ const std::map<std::string, CliRequest::Command> Commands{
 
 CliRequest ParseCli(const std::vector<std::string>& args) {
     CliRequest request;
-    if (args.size() == 1 && args[0] == "--version") {
+    // What follows --version, --help or "help COMMAND" would be ignored: refused instead.
+    const auto nothingAfter = [&](std::size_t taken) {
+        if (args.size() > taken)
+            throw UsageError(
+                args[0] + " takes no " +
+                (args[taken].starts_with("-") ? args[taken] : "argument \"" + args[taken] + "\""));
+    };
+    if (!args.empty() && args[0] == "--version") {
+        nothingAfter(1);
         request.command = CliRequest::Command::Version;
         return request;
     }
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-        request.helpTopic = args.size() > 1 && args[0] == "help" ? args[1] : "";
+        request.helpTopic =
+            args.size() > 1 && args[0] == "help" && !args[1].starts_with("-") ? args[1] : "";
         if (!request.helpTopic.empty() && !Commands.count(request.helpTopic))
             throw UsageError("there is no command \"" + request.helpTopic + "\"");
+        nothingAfter(request.helpTopic.empty() ? 1 : 2);
         return request;
     }
     const auto command = Commands.find(args[0]);
@@ -95,6 +105,13 @@ CliRequest ParseCli(const std::vector<std::string>& args) {
             request.command = CliRequest::Command::Help;
             return request;
         }
+        // ports lists what the service has: no settings, no port, nothing to wait for.
+        const bool valueOption =
+            option == "--settings" || option == "--port-name" ||
+            std::any_of(std::begin(ValueOptions), std::end(ValueOptions),
+                        [&](const ValueOption& o) { return option == o.name; });
+        if (valueOption && request.command == CliRequest::Command::Ports)
+            throw UsageError("ports takes no " + option + " (it takes no options)");
         if (option == "--settings") {
             request.settings = pathOf(value());
             continue;
@@ -122,8 +139,6 @@ CliRequest ParseCli(const std::vector<std::string>& args) {
     const bool takesPort = request.command == CliRequest::Command::Send;
     if (!takesPort && (request.port || request.portName || request.waitSeconds))
         throw UsageError("only send takes --port, --port-name and --wait-for-port");
-    if (request.command == CliRequest::Command::Ports && request.settings)
-        throw UsageError("ports takes no --settings");
     if (request.command == CliRequest::Command::Export) {
         if (positional.size() != 1)
             throw UsageError("export takes one file name, for example: dodoraz export device.syx");
@@ -163,7 +178,7 @@ struct SystemTexts {
 #ifdef _WIN32
 constexpr SystemTexts System{
     "or the user's copy in %APPDATA%\\zavezudoz when that folder is not the user's), or:\n",
-    "file, 3 no such port, 4 file not written.\n",
+    " or a name that fits several, 4\nfile not written.\n",
     "Entry 0 is the MIDI mapper, the system's default MIDI output.\n",
     "  --port-name TEXT    a port's exact name, or a unique part of one (any case)\n",
     "Entry 0 is the MIDI mapper, the system's default MIDI output.\n",
@@ -171,8 +186,8 @@ constexpr SystemTexts System{
 #else
 constexpr SystemTexts System{
     "or the user's copy in ~/.config/zavezudoz when that folder is not the user's), or:\n",
-    "file, 3 no such port (or nothing connected to the virtual output), 4 file not\n"
-    "written.\n",
+    ", a name that fits several or nothing\nconnected to the virtual output, 4 file "
+    "not written.\n",
     "Entry 0 is dodoraz's own virtual output, which a patchbay connects to the device.\n",
     "  --port-name TEXT    a port's exact name (the ALSA sequencer's trailing numbers\n"
     "                      may be left out), or a unique part of one (any case)\n",
@@ -209,8 +224,8 @@ std::string HelpText(const std::string& topic) {
                    "dodoraz COMMAND --help tells more, dodoraz --version the version. Numbers "
                    "are\n"
                    "plain decimal digits (no sign).\n"
-                   "Exit status: 0 done, 1 MIDI failure, 2 wrong command line or unreadable "
-                   "settings\n") +
+                   "Exit status: 0 done, 1 MIDI failure, 2 wrong command line, unreadable "
+                   "settings\nfile or an export onto it, 3 no such port") +
                System.noSuchPort +
                "\nExamples:\n  dodoraz ports\n  dodoraz send --port-name zerlan --wait-for-port "
                "30\n"

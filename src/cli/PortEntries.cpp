@@ -54,9 +54,14 @@ int PortEntries::find(const std::string& name) const {
     const std::vector<int>& matches = exact.empty() ? partial : exact;
     if (!matches.empty() && (matches.size() == 1 || (exact.empty() && oneName(matches))))
         return matches.front();
-    throw PortNotFound(
-        (matches.empty() ? "no MIDI port matches \"" : "more than one MIDI port matches \"") +
-        name + "\"; the ports are:\n" + listing());
+    if (matches.empty())
+        throw PortNotFound("no MIDI port matches \"" + name + "\"; the ports are:\n" + listing());
+    // The ones that fit, to pick from by index; ports of one full name differ in nothing else.
+    std::string fitting;
+    for (int i : matches)
+        fitting += '\n' + std::to_string(i) + '\t' + names_[static_cast<std::size_t>(i)];
+    throw PortNotFound("more than one MIDI port matches \"" + name + "\"; give --port INDEX" +
+                       (exact.empty() ? " or a longer part of the name" : "") + ":" + fitting);
 }
 
 int PortEntries::check(int entry) const {

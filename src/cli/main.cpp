@@ -11,12 +11,15 @@
 #include <cstdio>
 #include <iostream>
 
+// The MIDI client's name in the service's patchbays.
+constexpr const char* ClientName = "dodoraz-cli";
+
 int main(int argc, char* argv[]) {
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     QCoreApplication app(argc, argv);
     RefreshDecimalSymbol();
     const CliHost host{
-        .midiSystem = [] { return std::make_unique<RtMidiSystem>("dodoraz-cli"); },
+        .midiSystem = [] { return std::make_unique<RtMidiSystem>(ClientName); },
         .post = PostToThread(QCoreApplication::instance()),
         .runPosted =
             [](std::chrono::milliseconds limit) {
@@ -25,6 +28,7 @@ int main(int argc, char* argv[]) {
             },
         .decimalSymbol = DecimalSymbol(),
         .connectedPorts = true,
+        .virtualOutput = std::string(ClientName) + ':' + RtMidiSystem::VirtualPortName,
         .out = [](std::string_view text) { std::cout.write(text.data(), std::ssize(text)); },
         // Through stdio, not std::cerr: the MIDI layer takes std::cerr for itself while it
         // connects (the MIDI library's only way of telling that no JACK server answered), and a

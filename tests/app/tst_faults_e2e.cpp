@@ -154,7 +154,8 @@ private slots:
         QVERIFY(app.readSettings().contains("MIDIOutIDX=1"));
     }
 
-    // No MIDI service at all: both failures are shown, the window still opens and still works,
+    // No MIDI service at all: building the port list and switching to the stored port meet the
+    // same cause, shown once; the window still opens and still works (a press shows it again),
     // and the close keeps the stored port.
     void noJackAtStart() {
         QProcessEnvironment env = jack->environment();
@@ -164,10 +165,8 @@ private slots:
         if (!app.start(AppUnderTest::BoxTitle)) // building the port list
             QFAIL(app.diagnosis().constData());
         QVERIFY(app.dismissBox(x->waitForWindow(AppUnderTest::BoxTitle)));
-        const QString second = app.waitForBox(); // switching to the stored port
-        QVERIFY(!second.isEmpty());
-        QVERIFY(app.dismissBox(second));
         QVERIFY(app.waitForMainWindow());
+        QVERIFY(app.waitForBox(1000).isEmpty()); // not a second box for the same cause
         QVERIFY(app.pressSend("1")); // no port: the error again, and no crash
         QVERIFY(app.dismissBox(app.waitForBox()));
         QVERIFY(app.requestClose());

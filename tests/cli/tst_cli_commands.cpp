@@ -70,6 +70,7 @@ struct Harness {
                 },
             .decimalSymbol = decimalSymbol,
             .connectedPorts = connectedPorts,
+            .virtualOutput = "fake-client:virtual output",
             .out = [this](std::string_view text) { out += text; },
             .err = [this](std::string_view text) { err += text; },
         };
@@ -209,16 +210,43 @@ TEST_CASE("send: each failure has its exit status and one reason, and nothing is
          "no MIDI port matches \"nothing\"",
          [](Harness&) {
          }},
-        {"a name that fits two",
+        {"a name that fits all",
          {"--port-name", "a"},
          3,
-         "more than one MIDI port matches",
+         "more than one MIDI port matches \"a\"; give --port INDEX or a longer part of the "
+         "name:\n0\tDefault output\n1\tSynth A\n2\tzerlan 1\n",
          [](Harness&) {
+         }},
+        {"a name that fits two of three",
+         {"--port-name", "N"},
+         3,
+         "more than one MIDI port matches \"N\"; give --port INDEX or a longer part of the "
+         "name:\n1\tSynth A\n2\tzerlan 1\n",
+         [](Harness&) {
+         }},
+        {"a full name that two ports have",
+         {"--port-name", "zerlan 1"},
+         3,
+         "more than one MIDI port matches \"zerlan 1\"; give --port INDEX:\n2\tzerlan "
+         "1\n3\tzerlan 1\n",
+         [](Harness& h) {
+             h.service.devices = {"Synth A", "zerlan 1", "zerlan 1"};
          }},
         {"the virtual output, unconnected",
          {"--port", "0"},
          3,
-         "nothing is connected to entry 0, dodoraz's own virtual output",
+         "nothing is connected to entry 0, dodoraz's own virtual output; choose the device's "
+         "port with --port or --port-name, or connect the virtual output and give "
+         "--wait-for-port SECONDS\n",
+         [](Harness&) {
+         }},
+        {"the virtual output, unconnected while waited for",
+         {"--port", "0", "--wait-for-port", "1"},
+         3,
+         "nothing was connected to entry 0, dodoraz's own virtual output, within 1 second "
+         "(--wait-for-port 1); while dodoraz waits, connect \"fake-client:virtual output\" to "
+         "the device's MIDI input in a patchbay, or choose the device's port with --port or "
+         "--port-name\n",
          [](Harness&) {
          }},
         {"a port that does not open",
@@ -313,6 +341,22 @@ TEST_CASE("wrong command lines exit with 2 and name the option") {
         {"a folder as settings file",
          {"show", "--settings", scratch.path.string()},
          "the settings file " + scratch.path.string() + " is a directory"},
+        // Commands that take no options refuse them, rather than leave them unused.
+        {"ports with a value", {"ports", "--channel", "5"}, "ports takes no --channel"},
+        {"ports with a value in one word", {"ports", "--mode=1"}, "ports takes no --mode"},
+        {"ports with a settings file",
+         {"ports", "--settings", stored.string()},
+         "ports takes no --settings"},
+        {"ports with a port", {"ports", "--port", "1"}, "ports takes no --port"},
+        {"ports with a wait", {"ports", "--wait-for-port", "5"}, "ports takes no --wait-for-port"},
+        {"help of a command with a value",
+         {"help", "send", "--channel", "5"},
+         "help takes no --channel"},
+        {"help with a value", {"help", "--pot1", "5"}, "help takes no --pot1"},
+        {"--help with a value", {"--help", "--curve", "1"}, "--help takes no --curve"},
+        {"-h with a command after it", {"-h", "send"}, "-h takes no argument \"send\""},
+        {"help with two commands", {"help", "send", "show"}, "help takes no argument \"show\""},
+        {"--version with a value", {"--version", "--channel", "5"}, "--version takes no --channel"},
     };
     for (const Case& c : cases) {
         INFO(c.name);

@@ -88,6 +88,67 @@ class TestCliEndToEnd : public QObject {
         QCOMPARE(got.back(), expected);
     }
 
+    // The entries of the manual page's EXIT STATUS by status, as the reader sees the words:
+    // without the font macros, their spaces and the escaped hyphens.
+    static std::map<int, QString> manualExitStatuses() {
+        QFile page(DODORAZ_MAN_PAGE);
+        if (!page.open(QIODevice::ReadOnly))
+            return {};
+        std::map<int, QString> entries;
+        bool inSection = false;
+        int status = -1;
+        bool statusNext = false;
+        for (QString line : QString::fromUtf8(page.readAll()).split('\n')) {
+            line.replace("\\-", "-");
+            if (line.startsWith(".SH")) {
+                inSection = line == ".SH EXIT STATUS";
+                continue;
+            }
+            if (!inSection)
+                continue;
+            if (line == ".TP") {
+                statusNext = true;
+                continue;
+            }
+            if (statusNext) {
+                status = line.mid(3).toInt(); // ".B N"
+                statusNext = false;
+                continue;
+            }
+            QString words = line;
+            if (line.startsWith(".B ")) // one font: the words as they are
+                words = line.mid(3);
+            else if (line.startsWith(".")) // alternating fonts: the words run together
+                words = line.section(' ', 1).remove(' ');
+            QString& entry = entries[status];
+            entry += (entry.isEmpty() || words.startsWith(',') || words.startsWith('.') ||
+                              words.startsWith(';') || entry.endsWith('(')
+                          ? ""
+                          : " ") +
+                     words;
+        }
+        return entries;
+    }
+
+    // The statuses of the --help overview ("Exit status: 0 done, 1 ..., 4 ...") by status.
+    std::map<int, QString> helpExitStatuses() {
+        const Run r = run({"--help"});
+        QString text = r.out.section("Exit status: ", 1).section("\n\n", 0, 0);
+        text.replace('\n', ' ');
+        std::map<int, QString> entries;
+        for (int status = 0; status <= 4; ++status) {
+            const QString from = QString::number(status) + " ";
+            const QString to = ", " + QString::number(status + 1) + " ";
+            if (!text.startsWith(from) && !text.contains(", " + from))
+                continue;
+            const qsizetype start =
+                text.startsWith(from) ? from.size() : text.indexOf(", " + from) + 2 + from.size();
+            const qsizetype end = text.indexOf(to, start);
+            entries[status] = text.mid(start, end < 0 ? -1 : end - start);
+        }
+        return entries;
+    }
+
 private slots:
     void initTestCase() {
         REQUIRE_JACK_TOOLS();
@@ -308,6 +369,17 @@ private slots:
         row("export without file", {"export"}, 2, "export takes one file name");
         row("two port choices", {"send", "--port", "1", "--port-name", "r"}, 2,
             "give --port or --port-name, not both");
+        // Commands that take no options refuse them, rather than leave them unused.
+        row("ports with a value", {"ports", "--channel", "5"}, 2,
+            "ports takes no --channel (it takes no options)");
+        row("ports with a settings file", {"ports", "--settings", ini}, 2,
+            "ports takes no --settings (it takes no options)");
+        row("ports with a port name", {"ports", "--port-name=receiver"}, 2,
+            "ports takes no --port-name (it takes no options)");
+        row("help with a value", {"help", "send", "--pot2", "5"}, 2, "help takes no --pot2");
+        row("--help with a value", {"--help", "--mode", "1"}, 2, "--help takes no --mode");
+        row("--version with a value", {"--version", "--channel", "5"}, 2,
+            "--version takes no --channel");
         // The settings file must be a regular file that can be read.
         row("missing settings file", {"show", "--settings", "/nonexistent/zavezudoz.INI"}, 2,
             "the settings file /nonexistent/zavezudoz.INI does not exist");
@@ -367,6 +439,12 @@ private slots:
                                     "output; choose the device's port with --port or --port-name";
         row("virtual port unconnected", {"send", "--port", "0"}, 3, unconnected);
         row("virtual port stored, unconnected", {"send"}, 3, unconnected, true);
+        row("virtual port unconnected while waited for",
+            {"send", "--port", "0", "--wait-for-port", "1"}, 3,
+            "nothing was connected to entry 0, dodoraz's own virtual output, within 1 second "
+            "(--wait-for-port 1); while dodoraz waits, connect \"dodoraz-cli:virtual output\" "
+            "to the device's MIDI input in a patchbay, or choose the device's port with --port "
+            "or --port-name\n");
     }
     void errors() {
         QFETCH(QStringList, args);
@@ -405,13 +483,117 @@ private slots:
         }
     }
 
+    // A name that fits several ports: those ports with their indexes, as `ports` numbers them,
+    // and how to pick one.
+    void severalPortsFitTheName() {
+        const Run ports = run({"ports"});
+        QCOMPARE(ports.exitCode, 0);
+        QString fitting;
+        for (const QString& line : ports.out.split('\n', Qt::SkipEmptyParts))
+            if (line.section('\t', 1).contains("receiver", Qt::CaseInsensitive))
+                fitting += line + "\n";
+        QCOMPARE(fitting.count('\n'), 2); // receiverA and receiverB
+        const Run r = run({"send", "--port-name", "receiver"});
+        QCOMPARE(r.exitCode, 3);
+        QCOMPARE(r.err, "dodoraz: more than one MIDI port matches \"receiver\"; give --port INDEX "
+                        "or a longer part of the name:\n" +
+                            fitting);
+        QCOMPARE(r.out, QString());
+    }
+
+    // Each exit status that the program gives is told, with its cause, in the manual page's
+    // EXIT STATUS and in the overview of --help. server: the JACK server looked for, when not
+    // the test's own.
+    void exitStatusesAsDocumented_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("inManual");
+        QTest::addColumn<QString>("inHelp");
+        const auto row = [](const char* name, const QStringList& args, int exitCode,
+                            const QString& inManual, const QString& inHelp,
+                            const QString& server = {}) {
+            QTest::newRow(name) << args << server << exitCode << inManual << inHelp;
+        };
+        row("done", {"show"}, 0, "done", "done");
+        row("help", {"send", "--help"}, 0, "also for --help and --version", "done");
+        row("no MIDI service", {"ports"}, 1, "no MIDI service", "MIDI failure",
+            "dodoraz-test-absent");
+        row("a value out of range", {"show", "--mode", "3"}, 2, "a value out of its range",
+            "wrong command line");
+        row("an option the command does not take", {"ports", "--channel", "5"}, 2,
+            "an option that the command does not take (ports, --help and --version take none",
+            "wrong command line");
+        row("an unreadable settings file", {"show", "--settings", "/dev/zero"}, 2,
+            "a settings file that is not a readable regular file", "unreadable settings file");
+        row("an export onto the settings file", {"export", ini}, 2,
+            "an export onto the settings file", "an export onto it");
+        row("no such port", {"send", "--port", "99"}, 3, "no entry of that index", "no such port");
+        row("no port of that name", {"send", "--port-name", "nothing"}, 3,
+            "no port that fits the name", "no such port");
+        row("a name that fits several", {"send", "--port-name", "receiver"}, 3,
+            "a name that fits several ports", "a name that fits several");
+        row("entry 0 unconnected", {"send", "--port", "0"}, 3,
+            "Entry 0, the utility's own virtual output, with nothing connected to it",
+            "nothing connected to the virtual output");
+        row("entry 0 unconnected while waited for", {"send", "--port", "0", "--wait-for-port", "1"},
+            3, "with nothing connected to it, also after --wait-for-port has run out",
+            "nothing connected to the virtual output");
+        row("a .syx file not written", {"export", "/proc/device.syx"}, 4,
+            "the .syx file could not be written", "file not written");
+    }
+    void exitStatusesAsDocumented() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, server);
+        QFETCH(int, exitCode);
+        QFETCH(QString, inManual);
+        QFETCH(QString, inHelp);
+        QProcessEnvironment env = environment();
+        if (!server.isEmpty())
+            env.insert("JACK_DEFAULT_SERVER", server);
+        const Run r = run(args, env);
+        QVERIFY2(r.exitCode == exitCode,
+                 qPrintable(QString("exit %1: %2").arg(r.exitCode).arg(r.err)));
+
+        const std::map<int, QString> manual = manualExitStatuses();
+        QVERIFY(manual.count(exitCode));
+        QVERIFY2(manual.at(exitCode).contains(inManual), qPrintable(manual.at(exitCode)));
+        const std::map<int, QString> help = helpExitStatuses();
+        QVERIFY(help.count(exitCode));
+        QVERIFY2(help.at(exitCode).contains(inHelp), qPrintable(help.at(exitCode)));
+    }
+
+    // No ALSA sequencer here, and no JACK server of the name looked for (JACK_DEFAULT_SERVER,
+    // else "default"): one line that names the server and the variable. unset: no variable at all.
+    void noMidiServiceFails_data() {
+        QTest::addColumn<bool>("unset");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("a misspelt name") << false << "dodoraz-test-absent"
+                                         << "dodoraz-test-absent";
+        QTest::newRow("unset") << true << QString() << "default";
+        QTest::newRow("a long name, cut")
+            << false << QString(40, 'n') + "-end" << QString(19, 'n') + "...";
+        QTest::newRow("a line end in it") << false << "two\nlines"
+                                          << "two?lines";
+    }
     void noMidiServiceFails() {
-        QProcessEnvironment env = jack->environment();
-        env.insert("JACK_DEFAULT_SERVER", "dodoraz-test-absent");
+        QFETCH(bool, unset);
+        QFETCH(QString, server);
+        QFETCH(QString, named);
+        QProcessEnvironment env = environment();
+        if (unset)
+            env.remove("JACK_DEFAULT_SERVER");
+        else
+            env.insert("JACK_DEFAULT_SERVER", server);
+        const QString expected =
+            "dodoraz: No MIDI service: plug in the device, or start the JACK server \"" + named +
+            "\" (JACK_DEFAULT_SERVER names it) or PipeWire\n";
         for (const QStringList& args : {QStringList{"send", "--port", "0"}, QStringList{"ports"}}) {
             const Run r = run(args, env);
             QCOMPARE(r.exitCode, 1);
-            QVERIFY2(r.err.startsWith("dodoraz: No MIDI service"), qPrintable(r.err));
+            QCOMPARE(r.err, expected);
+            QCOMPARE(r.out, QString());
         }
     }
 

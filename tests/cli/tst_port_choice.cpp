@@ -57,3 +57,43 @@ TEST_CASE("find") {
             CHECK(list.find(c.asked) == c.entry);
     }
 }
+
+// What a refused name tells: none fits, the whole list; several fit, those with their indexes
+// and how to pick one.
+TEST_CASE("refusal texts") {
+    const Names alsa{"Midi Through:Midi Through Port-0 14:0",
+                     "Virtual Raw MIDI 0-0:VirMIDI 0-0 20:0",
+                     "Virtual Raw MIDI 0-1:VirMIDI 0-1 21:0"};
+    // WinMM names two devices of one model alike.
+    const Names alike{"USB MIDI", "Synth", "USB MIDI"};
+    struct Case {
+        const char* name;
+        const Names& ports;
+        std::string asked;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"none fits", alsa, "zerlan",
+         "no MIDI port matches \"zerlan\"; the ports are:\n0\tdodoraz virtual output (connect it "
+         "to the device)\n1\tMidi Through:Midi Through Port-0 14:0\n2\tVirtual Raw MIDI "
+         "0-0:VirMIDI 0-0 20:0\n3\tVirtual Raw MIDI 0-1:VirMIDI 0-1 21:0"},
+        {"a part of two", alsa, "virmidi",
+         "more than one MIDI port matches \"virmidi\"; give --port INDEX or a longer part of the "
+         "name:\n2\tVirtual Raw MIDI 0-0:VirMIDI 0-0 20:0\n3\tVirtual Raw MIDI 0-1:VirMIDI 0-1 "
+         "21:0"},
+        {"a full name of two: only the index tells them apart", alike, "USB MIDI",
+         "more than one MIDI port matches \"USB MIDI\"; give --port INDEX:\n1\tUSB MIDI\n3\tUSB "
+         "MIDI"},
+    };
+    for (const Case& c : cases) {
+        INFO(c.name);
+        const PortEntries list = entries(c.ports);
+        std::string text;
+        try {
+            (void)list.find(c.asked);
+        } catch (const PortNotFound& e) {
+            text = e.what();
+        }
+        CHECK(text == c.text);
+    }
+}

@@ -20,8 +20,9 @@ int wmain(int argc, wchar_t* argv[]) {
         .post = tasks.poster(),
         .runPosted = [&tasks](std::chrono::milliseconds limit) { tasks.runFor(limit); },
         .decimalSymbol = UserDecimalSymbol(),
-        // An open WinMM port is the device itself; entry 0 is the MIDI mapper.
+        // An open WinMM port is the device itself; entry 0 is the MIDI mapper, no port of ours.
         .connectedPorts = false,
+        .virtualOutput = {},
         .out = [&out](std::string_view text) { out.write(text); },
         .err = [&err](std::string_view text) { err.write(text); },
     };

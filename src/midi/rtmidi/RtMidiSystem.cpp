@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <rtmidi/RtMidi.h>
@@ -16,15 +17,37 @@
 #include <vector>
 
 const char* const RtMidiSystem::VirtualPortDescription = "dodoraz virtual output";
+const char* const RtMidiSystem::VirtualPortName = "virtual output";
 
 namespace {
 
-// Port names as other programs see them in their patchbays.
-constexpr const char* VirtualPortName = "virtual output";
+// The device port's name as other programs see it in their patchbays.
 constexpr const char* DevicePortName = "output";
 
-constexpr const char* NoServiceText =
-    "No MIDI service: the ALSA sequencer cannot be opened and no JACK server is running";
+// What the user can do without any MIDI service: plug in the device, start a service, or name the
+// JACK server that runs.
+// JACK looks for the server that JACK_DEFAULT_SERVER names, "default" when it is unset. The whole
+// text fits the 127 characters a MIDI output's error text keeps (longer server names are cut with
+// "..."), and it stays one line whatever the variable holds.
+std::string noServiceText() {
+    const char* set = std::getenv("JACK_DEFAULT_SERVER");
+    std::string name = set ? set : "default";
+    std::replace_if(
+        name.begin(), name.end(),
+        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, '?');
+    // At most 22 characters (UTF-8) of the name: what the 127 leave for it.
+    constexpr std::size_t nameChars = 22;
+    std::vector<std::size_t> starts; // where each character begins
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if ((static_cast<unsigned char>(name[i]) & 0xC0) != 0x80)
+            starts.push_back(i);
+    if (starts.size() > nameChars)
+        name = name.substr(0, starts[nameChars - 3]) + "...";
+    // What to do: a USB device's driver brings the ALSA sequencer with it.
+    return "No MIDI service: plug in the device, or start the JACK server \"" + name +
+           "\" (JACK_DEFAULT_SERVER names it) or PipeWire";
+}
+
 constexpr const char* InvalidHandleText = "No MIDI output port is open (invalid handle)";
 constexpr const char* ServerGoneText = "The JACK server has stopped";
 constexpr const char* NoAnswerText = "The MIDI service does not answer";
@@ -221,7 +244,7 @@ struct RtMidiSystem::Impl {
 
     MidiStatus checkDevice(int device) {
         if (!connect())
-            return MidiStatus::failed(NoServiceText);
+            return MidiStatus::failed(noServiceText());
         if (device < -1)
             return MidiStatus::failed(NoneChosenText); // a list with no entry chosen asks for -2
         if (device >= count())
@@ -461,12 +484,12 @@ MidiStatus RtMidiSystem::Impl::connectionCount(Handle handle, int& count) {
     if (jack) {
         openWatcher();
         if (!watcher.isOpen())
-            return MidiStatus::failed(NoServiceText);
+            return MidiStatus::failed(noServiceText());
         return watcher.connectionCount(clientName, ours, count);
     }
     MidiStatus status = AlsaSequencer::ConnectionCount(ours, count);
     if (!status.isOk() && !status.text())
-        return MidiStatus::failed(NoServiceText);
+        return MidiStatus::failed(noServiceText());
     return status;
 }
 

@@ -32,6 +32,8 @@ public:
 
     // Name of device -1 as describe() reports it.
     static const char* const VirtualPortDescription;
+    // Device -1's port as patchbays show it, after the client's name and a colon.
+    static const char* const VirtualPortName;
 
 private:
     struct Impl;
