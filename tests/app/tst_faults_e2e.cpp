@@ -116,20 +116,24 @@ private slots:
         QVERIFY(jack->startReceiver("receiverA"));
     }
 
-    // A frozen server (SIGSTOP): the window still comes up, with the error box, and the command
-    // line gives up with status 1; once the server goes on, the next press sends the stored
-    // port's configuration.
+    // A case that failed while the server was frozen leaves it running for the next.
+    void cleanup() {
+        if (jack)
+            jack->thaw();
+    }
+
+    // A frozen server (SIGSTOP): the window still comes up, with one error box for building the
+    // port list and switching to the stored port alike, and the command line gives up with status
+    // 1; once the server goes on, the next press sends the stored port's configuration.
     void frozenJack() {
         AppUnderTest app(*x, jack->environment());
         app.writeSettings("[MIDI I/O]\nMIDIOutIDX=1\n");
         jack->freeze();
         QVERIFY(app.start(AppUnderTest::BoxTitle)); // building the port list
         QVERIFY(app.dismissBox(x->waitForWindow(AppUnderTest::BoxTitle)));
-        const QString second = app.waitForBox(); // switching to the stored port
-        QVERIFY(!second.isEmpty());
-        QVERIFY(app.dismissBox(second));
         if (!app.waitForMainWindow()) // the diagnosis only on failure: it attaches gdb
             QFAIL(app.diagnosis().constData());
+        QVERIFY(app.waitForBox(1000).isEmpty()); // not a second box for the same cause
 
         QProcess cli;
         cli.setProcessEnvironment(jack->environment());
@@ -167,7 +171,7 @@ private slots:
         QVERIFY(app.dismissBox(x->waitForWindow(AppUnderTest::BoxTitle)));
         QVERIFY(app.waitForMainWindow());
         QVERIFY(app.waitForBox(1000).isEmpty()); // not a second box for the same cause
-        QVERIFY(app.pressSend("1")); // no port: the error again, and no crash
+        QVERIFY(app.pressSend("1"));             // no port: the error again, and no crash
         QVERIFY(app.dismissBox(app.waitForBox()));
         QVERIFY(app.requestClose());
         QVERIFY(app.finishedCleanly());

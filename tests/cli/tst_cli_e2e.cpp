@@ -586,9 +586,9 @@ private slots:
             env.remove("JACK_DEFAULT_SERVER");
         else
             env.insert("JACK_DEFAULT_SERVER", server);
-        const QString expected =
-            "dodoraz: No MIDI service: plug in the device, or start the JACK server \"" + named +
-            "\" (JACK_DEFAULT_SERVER names it) or PipeWire\n";
+        const QString expected = "dodoraz: No MIDI service: plug in the device, or start PipeWire "
+                                 "or the JACK server \"" +
+                                 named + "\" (JACK_DEFAULT_SERVER)\n";
         for (const QStringList& args : {QStringList{"send", "--port", "0"}, QStringList{"ports"}}) {
             const Run r = run(args, env);
             QCOMPARE(r.exitCode, 1);

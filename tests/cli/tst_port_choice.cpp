@@ -74,8 +74,8 @@ TEST_CASE("refusal texts") {
     };
     const Case cases[] = {
         {"none fits", alsa, "zerlan",
-         "no MIDI port matches \"zerlan\"; the ports are:\n0\tdodoraz virtual output (connect it "
-         "to the device)\n1\tMidi Through:Midi Through Port-0 14:0\n2\tVirtual Raw MIDI "
+         "no MIDI port matches \"zerlan\"; the ports are:\n0\tdodoraz virtual output\n1\tMidi "
+         "Through:Midi Through Port-0 14:0\n2\tVirtual Raw MIDI "
          "0-0:VirMIDI 0-0 20:0\n3\tVirtual Raw MIDI 0-1:VirMIDI 0-1 21:0"},
         {"a part of two", alsa, "virmidi",
          "more than one MIDI port matches \"virmidi\"; give --port INDEX or a longer part of the "

@@ -307,6 +307,8 @@ public:
         for (auto& [label, p] : processes) {
             if (p->state() == QProcess::NotRunning)
                 continue;
+            // A server a failed test left frozen would never see the SIGINT.
+            ::kill(static_cast<pid_t>(p->processId()), SIGCONT);
             ::kill(static_cast<pid_t>(p->processId()), SIGINT);
             if (!p->waitForFinished(10000)) {
                 std::fprintf(stderr, "%s did not end within 10 s of SIGINT\n%s\n",

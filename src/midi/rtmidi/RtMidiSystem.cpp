@@ -44,8 +44,8 @@ std::string noServiceText() {
     if (starts.size() > nameChars)
         name = name.substr(0, starts[nameChars - 3]) + "...";
     // What to do: a USB device's driver brings the ALSA sequencer with it.
-    return "No MIDI service: plug in the device, or start the JACK server \"" + name +
-           "\" (JACK_DEFAULT_SERVER names it) or PipeWire";
+    return "No MIDI service: plug in the device, or start PipeWire or the JACK server \"" + name +
+           "\" (JACK_DEFAULT_SERVER)";
 }
 
 constexpr const char* InvalidHandleText = "No MIDI output port is open (invalid handle)";
