@@ -44,4 +44,8 @@ public:
     // and numbers stay for the program's run says no: the send goes to it without a port, and it
     // refuses with its own text.
     virtual bool reopensClosedPort() const { return true; }
+    // Whether a failure that the window's creation and its first show both meet is shown once: a
+    // service whose failures at start stand for the whole service (none runs, or it does not
+    // answer). One that answers for each device number says no: each refused number is shown.
+    virtual bool startFailuresOnce() const { return true; }
 };

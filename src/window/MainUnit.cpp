@@ -27,6 +27,8 @@ TMainUnit::TMainUnit(MidiSystem& midi, MainView& view,
     , settingsPath_(std::move(settingsPath))
     , sliderPosition_(view.SliderPosition())
     , reopenClosedPort_(midi.reopensClosedPort()) {
+    // A service that answers for each device number has every refusal at start shown.
+    started_ = !midi.startFailuresOnce();
     guarded([this] { FormCreate(); });
 }
 

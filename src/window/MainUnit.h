@@ -77,7 +77,7 @@ private:
     MainView& view_;
     std::function<SettingsLocation()> settingsPath_; // asked at every use
     bool shown_ = false;
-    bool started_ = false; // creation and the first show are over
+    bool started_ = false; // creation and the first show are over, or each start box shows
     // The texts shown while starting: a cause that the creation and the first show both meet
     // (no MIDI service) shows one box, not one for each.
     std::vector<std::string> startTexts_;

@@ -115,8 +115,10 @@ private slots:
     void initTestCase() {
         REQUIRE_JACK_TOOLS();
         REQUIRE_X_TOOLS();
-        // Synchronous: on a busy machine a receiver that falls behind is waited for, not dropped.
-        jack = std::make_unique<JackServer>(true);
+        // In real time, a receiver keeps up on a busy machine. A synchronous server held every
+        // cycle for up to its 5 s timeout whenever a client was starved: the window's caption
+        // stayed "Done!" for over 5 s, and the clients could not close.
+        jack = std::make_unique<JackServer>();
         QString why;
         QVERIFY2(jack->start(why), qPrintable(why));
         QVERIFY(jack->startReceiver("receiverA"));

@@ -22,6 +22,7 @@ public:
     bool refuseSend = false;
     std::optional<std::string> refusalText = "The service refused";
     bool reopensClosed = true; // as reopensClosedPort() answers
+    bool startOnce = true;     // as startFailuresOnce() answers
 
     std::vector<std::string> log;
     std::vector<std::vector<std::uint8_t>> sent; // bytes as the service saw them at completion
@@ -123,6 +124,7 @@ public:
     }
 
     bool reopensClosedPort() const override { return reopensClosed; }
+    bool startFailuresOnce() const override { return startOnce; }
 
     std::size_t inFlightCount() const { return inFlight.size(); }
 

@@ -352,10 +352,8 @@ private:
         // client whose process thread waits for the processor misses the cycle, and the MIDI of
         // that cycle is lost between it and the receiver (1 message in 60 under four busy loops;
         // none in 100 in real time). Where the user may not schedule in real time, jackd and
-        // its clients go on without it. Synchronous: the server waits for every client anyway,
-        // and stays out of real time, where one client that waits on a starved thread of its
-        // process would hold every cycle for the whole timeout (seen: a window's caption stuck
-        // for over 5 s, and the clients unable to close).
+        // its clients go on without it. Synchronous (a client slowed down by valgrind): the
+        // server waits for every client anyway, as it did before real time was used here.
         // A loaded machine schedules clients late: a client that answers a notification after
         // JACK's usual half second is not given up on (which leaves the graph without it).
         QStringList args{synchronous_ ? QStringLiteral("--no-realtime")

@@ -538,6 +538,13 @@ TEST_CASE_FIXTURE(MainLogicTest, "one box per cause while starting") {
     press(*w);
     CHECK(errors == Log{"The service refused", "The service refused"});
 
+    // A service that answers for each device number (WinMM): each refusal has its box.
+    reset();
+    sys.startOnce = false;
+    sys.refuseDescribe = {-2, -1};
+    auto each = makeWindow();
+    CHECK(errors == Log{"The service refused", "The service refused"});
+
     reset();
     sys.refuseDescribe = {-2, -1};
     sys.refusalText = "No service";

@@ -39,6 +39,7 @@ public:
     MidiStatus connectionCount(Handle handle, int& count) override;
     // WinMM's device numbers stay for the program's run.
     bool reopensClosedPort() const override { return false; }
+    bool startFailuresOnce() const override { return false; }
 
     // The failure of a WinMM call with that result code: the system's description of the code,
     // none when the system has no text for it.
