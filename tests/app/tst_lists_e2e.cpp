@@ -220,8 +220,14 @@ private slots:
     // press: the caption, as the X server shows it, cannot be back within 500 ms of the press.
     // The presses are spread over a tenth of a second so that the ends fall at different phases.
     void captionBackNotTooEarly() {
-        QCOMPARE(x->xdotool({"mousemove", "--window", app->window, "158", "308"}).exitCode, 0);
-        QTest::qWait(300);
+        // Each watch compares the button with how it looked just before its press: the pointer
+        // rests on it, drawn hovered, from the start (on a busy machine the program may draw the
+        // hover long after the pointer came).
+        const auto hovered =
+            x->run(XHELPER_EXE, {"hover", app->window, "12", "296", "293", "25", "8000"});
+        QCOMPARE(hovered.exitCode, 0);
+        QVERIFY2(hovered.out.trimmed().toDouble() >= 0,
+                 qPrintable("the send button was not drawn hovered: " + hovered.out));
         for (int i = 0; i < 8; ++i) {
             const auto r = x->run(
                 XHELPER_EXE, {"press-watch", app->window, "12", "296", "293", "25", "1", "5000"});
@@ -230,7 +236,9 @@ private slots:
             QCOMPARE(times.size(), 2);
             const double changed = times[0].toDouble();
             const double back = times[1].toDouble();
-            QVERIFY2(changed >= 0 && back >= 0, qPrintable(r.out));
+            if (changed < 0 || back < 0) // the program's threads, for the cause (it attaches gdb)
+                QFAIL(qPrintable(QString("press %1: changed, back: %2\n").arg(i).arg(r.out) +
+                                 QString::fromLocal8Bit(app->diagnosis())));
             QVERIFY2(back >= 500.0, qPrintable(QString("caption back after %1 ms").arg(back)));
             QTest::qWait(100 + 13 * i);
         }

@@ -16,6 +16,12 @@
 //                               press to just after the first look that saw the area changed, and
 //                               to just after the first look that saw it as noted again (-1: not
 //                               within LIMIT ms)
+//   xhelper hover WINDOW X Y W H LIMIT
+//                               move the pointer into the area X Y W H of WINDOW and wait until
+//                               the program has drawn it hovered: the area changed and then stayed
+//                               the same for 300 ms; print the milliseconds that took (-1: the area
+//                               never changed within LIMIT ms, as with a style without hover, or
+//                               never settled)
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -220,6 +226,45 @@ int pressWatch(Window window, int x, int y, int w, int h, unsigned button, doubl
     return 0;
 }
 
+int hover(Window window, int x, int y, int w, int h, double limitMs) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return 2;
+    const std::string away = areaPixels(display, window, x, y, w, h);
+    if (away.empty())
+        return 1;
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), x + w / 2, y + h / 2, &rootX,
+                          &rootY, &child);
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto since = [&] {
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
+    XFlush(display);
+    std::string last;
+    double changed = -1, stableSince = -1, settled = -1;
+    while (since() < limitMs) {
+        const std::string now = areaPixels(display, window, x, y, w, h);
+        if (changed < 0) {
+            if (now != away)
+                changed = stableSince = since();
+        } else if (now != last) {
+            stableSince = since();
+        } else if (since() - stableSince >= 300) {
+            settled = since();
+            break;
+        }
+        last = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::printf("%.1f\n", settled);
+    XCloseDisplay(display);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -241,10 +286,15 @@ int main(int argc, char* argv[]) {
                           std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
                           std::atoi(argv[6]), static_cast<unsigned>(std::atoi(argv[7])),
                           std::atof(argv[8]));
+    if (argc == 8 && std::strcmp(argv[1], "hover") == 0)
+        return hover(static_cast<Window>(std::strtoul(argv[2], nullptr, 0)), std::atoi(argv[3]),
+                     std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]),
+                     std::atof(argv[7]));
     if (argc >= 4 && std::strcmp(argv[1], "launch-map") == 0)
         return launchMap(argv[2], argv + 3);
     std::fprintf(stderr,
                  "usage: xhelper close WINDOW | grab WINDOW FILE | launch-map NAME PROGRAM... | "
-                 "popups | windows | press-watch WINDOW X Y W H BUTTON LIMIT\n");
+                 "popups | windows | press-watch WINDOW X Y W H BUTTON LIMIT | "
+                 "hover WINDOW X Y W H LIMIT\n");
     return 2;
 }
