@@ -41,6 +41,18 @@
 
 namespace {
 
+// Milliseconds since it was made.
+class Stopwatch {
+public:
+    double operator()() const {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_)
+            .count();
+    }
+
+private:
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
 int closeRequest(Window window) {
     Display* display = XOpenDisplay(nullptr);
     if (!display)
@@ -74,7 +86,7 @@ int launchMap(const char* name, char** program) {
     // Top-level windows are children of the root: their mapping is reported to the root.
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, False);
-    const auto start = std::chrono::steady_clock::now();
+    const Stopwatch since;
     const pid_t pid = fork();
     if (pid == 0) {
         execvp(program[0], program);
@@ -93,8 +105,7 @@ int launchMap(const char* name, char** program) {
                 break;
         }
     }
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms = since();
     // Peak resident memory, and the part of it that is shared memory (the JACK server's graph).
     std::printf("%.1f %ld %ld\n", ms, statusKb(pid, "VmHWM"), statusKb(pid, "RssShmem"));
     kill(pid, SIGTERM);
@@ -202,11 +213,7 @@ int pressWatch(Window window, int x, int y, int w, int h, unsigned button, doubl
     const std::string noted = areaPixels(display, window, x, y, w, h);
     if (noted.empty())
         return 1;
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    const auto since = [&] {
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    };
+    const Stopwatch since;
     XTestFakeButtonEvent(display, button, True, CurrentTime);
     XTestFakeButtonEvent(display, button, False, CurrentTime);
     XFlush(display);
@@ -237,11 +244,7 @@ int hover(Window window, int x, int y, int w, int h, double limitMs) {
     Window child = 0;
     XTranslateCoordinates(display, window, DefaultRootWindow(display), x + w / 2, y + h / 2, &rootX,
                           &rootY, &child);
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    const auto since = [&] {
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    };
+    const Stopwatch since;
     XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
     XFlush(display);
     std::string last;
