@@ -12,6 +12,7 @@
 #include "window/ErrorBoxText.h"
 #include "window/MainForm.h"
 
+#include <algorithm>
 #include <commctrl.h>
 #include <exception>
 #include <stdexcept>
@@ -368,8 +369,9 @@ void MainWindow::applyDpi() {
     for (const MainForm::Label& each : MainForm::Labels) { // sized to its text
         HWND window = control(controlId(each.name));
         const SIZE text = textSize(labelFont_.get(), windowText(window));
-        SetWindowPos(window, nullptr, scaled(each.left), scaled(each.top), text.cx, text.cy,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+        const int room = scaled(each.left + MainForm::LabelRoom(each)) - scaled(each.left);
+        SetWindowPos(window, nullptr, scaled(each.left), scaled(each.top),
+                     std::min<int>(text.cx, room), text.cy, SWP_NOZORDER | SWP_NOACTIVATE);
     }
     placeList(control(IdMIDIOutCombo), MainForm::PortList);
     for (const MainForm::List& each : MainForm::Lists)

@@ -73,6 +73,25 @@ inline constexpr Place SendButton{12, 296, 293, 25};
 inline constexpr std::string_view SendCaption = "Send Configuration!";
 inline constexpr std::string_view DoneCaption = "Done!";
 
+// The width a label may take before it meets the control to its right on the same row (the
+// client area's edge where there is none). A label sized to its text in a font scaled for a
+// higher resolution, whose height the system rounds up, may be a pixel wider than this.
+constexpr int LabelRoom(const Label& label) {
+    int right = ClientWidth;
+    const auto nearer = [&](const Place& place) {
+        const bool sameRow = place.top <= label.top && label.top < place.top + place.height;
+        if (sameRow && place.left > label.left && place.left < right)
+            right = place.left;
+    };
+    nearer(PortList);
+    for (const List& each : Lists)
+        nearer(each.place);
+    nearer(ScanRateBar);
+    nearer(SendButton);
+    return right - label.left;
+}
+static_assert(LabelRoom(Labels[0]) == PortList.left - Labels[0].left);
+
 // Timer1, milliseconds.
 inline constexpr int TimerInterval = 300;
 

@@ -87,7 +87,10 @@ done
 # The README is the Windows user's own: plain text with Windows' line ends, not the Markdown of
 # the sources, telling where the settings live and how the command line goes.
 readme="$programs/README.txt"
-check "README.txt: every line ends in CRLF" "0" "$(grep -c -v $'\r$' "$readme" 2>&1)"
+for text in README.txt LICENSE.txt; do
+  check "$text: every line ends in CRLF" "0" "$(grep -c -v $'\r$' "$programs/$text" 2>&1)"
+done
+check "LICENSE.txt is the licence" "MIT License" "$(head -n 1 "$programs/LICENSE.txt" | tr -d '\r')"
 check "README.txt: no Markdown headings, emphasis or code marks" "0" \
   "$(grep -c -E '^ {0,3}#|^(=+|-+)'$'\r''$|\*\*|`' "$readme" 2>&1)"
 check "README.txt names the user's copy of the settings" yes \

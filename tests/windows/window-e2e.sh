@@ -907,6 +907,45 @@ case_regional() {
   finish
 }
 
+# The window at 144 dots per inch (the user's display scaled to 150 %): every place and size scaled
+# by 3/2, and no label reaching into the control to its right although its text, in a font whose
+# height the system rounds up, is wider than 3/2 of its text at 96 dpi. Changes the prefix's
+# resolution for its time: it must run alone (the test is RUN_SERIAL), and puts it back.
+desktop_key='HKCU\Control Panel\Desktop'
+case_dpi() {
+  begin dpi
+  timeout 60 wine reg add "$desktop_key" /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+  launch "Zerlan:Zerlan MIDI 1"
+  ready
+  dump
+  timeout 60 wine reg delete "$desktop_key" /v LogPixels /f >/dev/null 2>&1
+  check "dpi" "144" "$(value window dpi)"
+  check "client area" "473x498" "$(value window client)"
+  # The drop-down lists' height is the system's, from the font and the rows.
+  local row
+  for row in "MIDIOutCombo 174,18,284" "P3Box 216,384,242" "SendBtn 18,444,440x38"; do
+    local rect
+    rect=$(value "${row% *}" rect)
+    [ "${row% *}" = SendBtn ] || rect=${rect%x*}
+    check "${row% *} place" "${row#* }" "$rect"
+  done
+  for row in "Label2 MIDIOutCombo 18" "Label3 ModeCBox 60" "Label1 RCBox 204" \
+    "Label5 MCBox 252" "Label9 P1Box 306" "Label10 P2Box 348" "Label11 P3Box 390"; do
+    read -r label list top <<<"$row"
+    local rect box
+    rect=$(value "$label" rect) box=$(value "$list" rect)
+    local left=${rect%%,*} rest=${rect#*,}
+    local width=${rest#*,}
+    width=${width%x*}
+    check "$label at its place" "18,$top" "$left,${rest%%,*}"
+    check "$label ends before $list" "yes" \
+      "$([ $((left + width)) -le "${box%%,*}" ] && echo yes || echo "no: $rect against $box")"
+  done
+  probe close >/dev/null
+  wait_end 10
+  finish
+}
+
 mkdir -p "$workdir"
 start_x
 for name in "$@"; do

@@ -396,6 +396,9 @@ int number(const char* text) {
 
 int wmain(int argc, wchar_t** argv) {
     _setmode(_fileno(stdout), _O_BINARY); // lines end in "\n" alone
+    // Places and sizes in the window's own pixels: a probe unaware of the resolution would read
+    // them scaled back to 96 dpi when the system's resolution is higher.
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     if (argc < 3)
         fail("usage: probe DESKTOP COMMAND [ARGUMENTS...]");
     std::vector<std::string> args;
