@@ -220,14 +220,10 @@ private slots:
     // press: the caption, as the X server shows it, cannot be back within 500 ms of the press.
     // The presses are spread over a tenth of a second so that the ends fall at different phases.
     void captionBackNotTooEarly() {
-        // Each watch compares the button with how it looked just before its press: the pointer
-        // rests on it, drawn hovered, from the start (on a busy machine the program may draw the
-        // hover long after the pointer came).
-        const auto hovered =
-            x->run(XHELPER_EXE, {"hover", app->window, "12", "296", "293", "25", "8000"});
-        QCOMPARE(hovered.exitCode, 0);
-        QVERIFY2(hovered.out.trimmed().toDouble() >= 0,
-                 qPrintable("the send button was not drawn hovered: " + hovered.out));
+        // Each watch compares the button with how it looked just before its press, the pointer
+        // outside it: the watch takes the pointer onto the button for the press and away again,
+        // so that whenever the program draws the hover, the button ends as plain as it was.
+        QCOMPARE(x->xdotool({"mousemove", "--window", app->window, "60", "18"}).exitCode, 0);
         for (int i = 0; i < 8; ++i) {
             const auto r = x->run(
                 XHELPER_EXE, {"press-watch", app->window, "12", "296", "293", "25", "1", "5000"});

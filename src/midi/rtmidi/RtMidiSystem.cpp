@@ -8,7 +8,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <iostream>
+#include <jack/jack.h>
+#include <mutex>
 #include <optional>
 #include <rtmidi/RtMidi.h>
 #include <sstream>
@@ -496,4 +499,65 @@ MidiStatus RtMidiSystem::Impl::connectionCount(Handle handle, int& count) {
 MidiStatus RtMidiSystem::connectionCount(Handle handle, int& count) {
     return calls_->status(count,
                           [handle](Impl& impl, int& n) { return impl.connectionCount(handle, n); });
+}
+
+// RtMidi's JACK output (5.0) unregisters its port while its process callback may still run with
+// that port: on PipeWire's JACK library the callback then gets no buffer, and the library prints
+// "'mb != NULL' failed ... jack_midi_clear_buffer()" on stderr (with JACK's own library it may
+// read a port being freed). So a client's port goes only once the client is deactivated, which
+// waits for the running cycle and holds the next; the client is activated again when it registers
+// its next port, before RtMidi stores that port (its callback does nothing without one). These
+// definitions take the place of JACK's for the whole program; each passes on to JACK's own.
+namespace {
+
+std::mutex heldClientsLock;
+std::vector<jack_client_t*> heldClients; // deactivated here, to be activated with their next port
+
+template <typename Function> Function jacksOwn(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
+
+extern "C" int jack_port_unregister(jack_client_t* client, jack_port_t* port) {
+    static const auto unregister =
+        jacksOwn<int (*)(jack_client_t*, jack_port_t*)>("jack_port_unregister");
+    if (client) {
+        // A deactivation that the server did not answer still leaves the client inactive.
+        (void)jack_deactivate(client);
+        const std::lock_guard lock(heldClientsLock);
+        if (std::find(heldClients.begin(), heldClients.end(), client) == heldClients.end())
+            heldClients.push_back(client);
+    }
+    return unregister(client, port);
+}
+
+extern "C" jack_port_t* jack_port_register(jack_client_t* client, const char* portName,
+                                           const char* portType, unsigned long flags,
+                                           unsigned long bufferSize) {
+    static const auto registerPort =
+        jacksOwn<jack_port_t* (*)(jack_client_t*, const char*, const char*, unsigned long,
+                                  unsigned long)>("jack_port_register");
+    jack_port_t* const port = registerPort(client, portName, portType, flags, bufferSize);
+    bool held = false;
+    {
+        const std::lock_guard lock(heldClientsLock);
+        const auto at = std::find(heldClients.begin(), heldClients.end(), client);
+        held = at != heldClients.end();
+        if (held)
+            heldClients.erase(at);
+    }
+    if (held)
+        (void)jack_activate(client); // a failure shows at the connection that follows
+    return port;
+}
+
+extern "C" int jack_client_close(jack_client_t* client) {
+    static const auto close = jacksOwn<int (*)(jack_client_t*)>("jack_client_close");
+    {
+        const std::lock_guard lock(heldClientsLock);
+        heldClients.erase(std::remove(heldClients.begin(), heldClients.end(), client),
+                          heldClients.end());
+    }
+    return close(client);
 }

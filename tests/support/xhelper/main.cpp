@@ -11,17 +11,14 @@
 //                               window, mapped or not (STATE: unmapped, unviewable, viewable;
 //                               PID: its _NET_WM_PID, 0 when it has none), bottom first
 //   xhelper press-watch WINDOW X Y W H BUTTON LIMIT
-//                               note the pixels of the area X Y W H of WINDOW, click BUTTON where
-//                               the pointer is, and print the milliseconds from just before the
-//                               press to just after the first look that saw the area changed, and
-//                               to just after the first look that saw it as noted again (-1: not
-//                               within LIMIT ms)
-//   xhelper hover WINDOW X Y W H LIMIT
-//                               move the pointer into the area X Y W H of WINDOW and wait until
-//                               the program has drawn it hovered: the area changed and then stayed
-//                               the same for 300 ms; print the milliseconds that took (-1: the area
-//                               never changed within LIMIT ms, as with a style without hover, or
-//                               never settled)
+//                               note the pixels of the area X Y W H of WINDOW (the pointer stands
+//                               outside it), move the pointer to the area's centre, click BUTTON
+//                               there and move the pointer back, and print the milliseconds from
+//                               just before the press to just after the first look that saw the
+//                               area changed, and to just after the first look that saw it as
+//                               noted again (-1: not within LIMIT ms). Nothing of the pointer's
+//                               visit stays: a button drawn hovered, however late, is drawn plain
+//                               again once the pointer has left.
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -36,7 +33,6 @@
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -213,9 +209,20 @@ int pressWatch(Window window, int x, int y, int w, int h, unsigned button, doubl
     const std::string noted = areaPixels(display, window, x, y, w, h);
     if (noted.empty())
         return 1;
+    const Window root = DefaultRootWindow(display);
+    Window unusedWindow = 0;
+    int homeX = 0, homeY = 0, unusedX = 0, unusedY = 0;
+    unsigned int unusedMask = 0;
+    XQueryPointer(display, root, &unusedWindow, &unusedWindow, &homeX, &homeY, &unusedX, &unusedY,
+                  &unusedMask);
+    int centreX = 0, centreY = 0;
+    XTranslateCoordinates(display, window, root, x + w / 2, y + h / 2, &centreX, &centreY,
+                          &unusedWindow);
     const Stopwatch since;
+    XTestFakeMotionEvent(display, -1, centreX, centreY, CurrentTime);
     XTestFakeButtonEvent(display, button, True, CurrentTime);
     XTestFakeButtonEvent(display, button, False, CurrentTime);
+    XTestFakeMotionEvent(display, -1, homeX, homeY, CurrentTime);
     XFlush(display);
     double changed = -1;
     double back = -1;
@@ -229,41 +236,6 @@ int pressWatch(Window window, int x, int y, int w, int h, unsigned button, doubl
         }
     }
     std::printf("%.1f %.1f\n", changed, back);
-    XCloseDisplay(display);
-    return 0;
-}
-
-int hover(Window window, int x, int y, int w, int h, double limitMs) {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return 2;
-    const std::string away = areaPixels(display, window, x, y, w, h);
-    if (away.empty())
-        return 1;
-    int rootX = 0, rootY = 0;
-    Window child = 0;
-    XTranslateCoordinates(display, window, DefaultRootWindow(display), x + w / 2, y + h / 2, &rootX,
-                          &rootY, &child);
-    const Stopwatch since;
-    XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
-    XFlush(display);
-    std::string last;
-    double changed = -1, stableSince = -1, settled = -1;
-    while (since() < limitMs) {
-        const std::string now = areaPixels(display, window, x, y, w, h);
-        if (changed < 0) {
-            if (now != away)
-                changed = stableSince = since();
-        } else if (now != last) {
-            stableSince = since();
-        } else if (since() - stableSince >= 300) {
-            settled = since();
-            break;
-        }
-        last = now;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::printf("%.1f\n", settled);
     XCloseDisplay(display);
     return 0;
 }
@@ -289,15 +261,10 @@ int main(int argc, char* argv[]) {
                           std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
                           std::atoi(argv[6]), static_cast<unsigned>(std::atoi(argv[7])),
                           std::atof(argv[8]));
-    if (argc == 8 && std::strcmp(argv[1], "hover") == 0)
-        return hover(static_cast<Window>(std::strtoul(argv[2], nullptr, 0)), std::atoi(argv[3]),
-                     std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]),
-                     std::atof(argv[7]));
     if (argc >= 4 && std::strcmp(argv[1], "launch-map") == 0)
         return launchMap(argv[2], argv + 3);
     std::fprintf(stderr,
                  "usage: xhelper close WINDOW | grab WINDOW FILE | launch-map NAME PROGRAM... | "
-                 "popups | windows | press-watch WINDOW X Y W H BUTTON LIMIT | "
-                 "hover WINDOW X Y W H LIMIT\n");
+                 "popups | windows | press-watch WINDOW X Y W H BUTTON LIMIT\n");
     return 2;
 }
