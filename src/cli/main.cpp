@@ -4,8 +4,8 @@
 #include "cli/CliCommands.h"
 #include "config/ScanTiming.h"
 #include "midi/rtmidi/RtMidiSystem.h"
-#include "qtsupport/PostToThread.h"
-#include "qtsupport/RegionalSettings.h"
+#include "window/qt/PostToThread.h"
+#include "window/qt/RegionalSettings.h"
 
 #include <QCoreApplication>
 #include <cstdio>

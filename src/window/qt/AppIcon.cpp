@@ -1,4 +1,4 @@
-#include "app/AppIcon.h"
+#include "window/qt/AppIcon.h"
 
 #include <QImageReader>
 #include <QPixmap>

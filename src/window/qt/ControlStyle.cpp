@@ -1,4 +1,4 @@
-#include "app/ControlStyle.h"
+#include "window/qt/ControlStyle.h"
 
 #include <QCoreApplication>
 #include <QPointer>

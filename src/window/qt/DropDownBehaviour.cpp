@@ -1,6 +1,6 @@
-#include "app/DropDownBehaviour.h"
+#include "window/qt/DropDownBehaviour.h"
 
-#include "app/ControlStyle.h"
+#include "window/qt/ControlStyle.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

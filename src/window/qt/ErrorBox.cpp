@@ -1,4 +1,4 @@
-#include "app/ErrorBox.h"
+#include "window/qt/ErrorBox.h"
 
 #include "window/ErrorBoxText.h"
 

@@ -1,4 +1,4 @@
-#include "app/InfoOptions.h"
+#include "window/qt/InfoOptions.h"
 
 #include <cstdio>
 #include <string_view>

@@ -1,18 +1,18 @@
-#include "app/MainWindow.h"
+#include "window/qt/MainWindow.h"
 
-#include "app/AppIcon.h"
-#include "app/DropDownBehaviour.h"
-#include "app/ErrorBox.h"
-#include "app/ModeComboBox.h"
-#include "app/PortComboBox.h"
-#include "app/ScanRateBar.h"
-#include "app/SpeedButton.h"
-#include "qtsupport/PostToThread.h"
-#include "qtsupport/RegionalSettings.h"
 #include "settings/SettingsFile.h"
 #include "window/ControlLists.h"
 #include "window/ErrorBoxText.h"
 #include "window/MainForm.h"
+#include "window/qt/AppIcon.h"
+#include "window/qt/DropDownBehaviour.h"
+#include "window/qt/ErrorBox.h"
+#include "window/qt/ModeComboBox.h"
+#include "window/qt/PortComboBox.h"
+#include "window/qt/PostToThread.h"
+#include "window/qt/RegionalSettings.h"
+#include "window/qt/ScanRateBar.h"
+#include "window/qt/SpeedButton.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/SystemFunctions.h"
 #include "window/MainUnit.h"
 #include "window/MainView.h"
+#include "window/qt/SystemFunctions.h"
 
 #include <QWidget>
 #include <optional>

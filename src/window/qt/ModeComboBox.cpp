@@ -1,8 +1,8 @@
-#include "app/ModeComboBox.h"
+#include "window/qt/ModeComboBox.h"
 
-#include "app/DropDownBehaviour.h"
 #include "config/ListIndex.h"
 #include "window/EntryCompletion.h"
+#include "window/qt/DropDownBehaviour.h"
 
 #include <QLineEdit>
 #include <QScopedValueRollback>

@@ -1,7 +1,7 @@
-#include "app/PortComboBox.h"
+#include "window/qt/PortComboBox.h"
 
-#include "app/DropDownBehaviour.h"
 #include "config/ListIndex.h"
+#include "window/qt/DropDownBehaviour.h"
 
 #include <QPainter>
 #include <QScopedValueRollback>

@@ -1,4 +1,4 @@
-#include "qtsupport/RegionalSettings.h"
+#include "window/qt/RegionalSettings.h"
 
 #include "config/ScanTiming.h"
 

@@ -1,7 +1,7 @@
-#include "app/ScanRateBar.h"
+#include "window/qt/ScanRateBar.h"
 
-#include "app/ControlStyle.h"
 #include "config/DeviceSettings.h"
+#include "window/qt/ControlStyle.h"
 
 #include <QKeyEvent>
 #include <QWheelEvent>

@@ -1,4 +1,4 @@
-#include "app/SessionEnd.h"
+#include "window/qt/SessionEnd.h"
 
 #include <QSocketNotifier>
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "app/SpeedButton.h"
+#include "window/qt/SpeedButton.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>

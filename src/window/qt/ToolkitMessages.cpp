@@ -1,4 +1,4 @@
-#include "app/ToolkitMessages.h"
+#include "window/qt/ToolkitMessages.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,10 +1,10 @@
-#include "app/AppIcon.h"
-#include "app/InfoOptions.h"
-#include "app/MainWindow.h"
-#include "app/SessionEnd.h"
-#include "app/ToolkitMessages.h"
 #include "midi/rtmidi/RtMidiSystem.h"
-#include "qtsupport/RegionalSettings.h"
+#include "window/qt/AppIcon.h"
+#include "window/qt/InfoOptions.h"
+#include "window/qt/MainWindow.h"
+#include "window/qt/RegionalSettings.h"
+#include "window/qt/SessionEnd.h"
+#include "window/qt/ToolkitMessages.h"
 
 #include <QApplication>
 

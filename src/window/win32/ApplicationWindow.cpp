@@ -1,9 +1,9 @@
-#include "win32/ApplicationWindow.h"
+#include "window/win32/ApplicationWindow.h"
 
 #include "platform/win32/WideText.h"
-#include "win32/ControlIds.h"
-#include "win32/WindowError.h"
 #include "window/ErrorBoxText.h"
+#include "window/win32/ControlIds.h"
+#include "window/win32/WindowError.h"
 
 ApplicationWindow::ApplicationWindow(HINSTANCE instance) {
     WNDCLASSEXW windowClass{};

@@ -1,16 +1,16 @@
-#include "win32/MainWindow.h"
+#include "window/win32/MainWindow.h"
 
 #include "config/DeviceSettings.h"
 #include "config/ListIndex.h"
 #include "platform/win32/WideText.h"
 #include "settings/SettingsLocation.h"
-#include "win32/ApplicationWindow.h"
-#include "win32/RegionalSettings.h"
-#include "win32/WindowError.h"
 #include "window/ControlLists.h"
 #include "window/EntryCompletion.h"
 #include "window/ErrorBoxText.h"
 #include "window/MainForm.h"
+#include "window/win32/ApplicationWindow.h"
+#include "window/win32/RegionalSettings.h"
+#include "window/win32/WindowError.h"
 
 #include <commctrl.h>
 #include <exception>

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "win32/ControlIds.h"
-#include "win32/GdiFont.h"
-#include "win32/PortCombo.h"
-#include "win32/WindowThreadPost.h"
 #include "window/MainForm.h"
 #include "window/MainUnit.h"
 #include "window/MainView.h"
 #include "window/TypeAhead.h"
+#include "window/win32/ControlIds.h"
+#include "window/win32/GdiFont.h"
+#include "window/win32/PortCombo.h"
+#include "window/win32/WindowThreadPost.h"
 
 #include <map>
 #include <optional>

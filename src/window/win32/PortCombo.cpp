@@ -1,4 +1,4 @@
-#include "win32/PortCombo.h"
+#include "window/win32/PortCombo.h"
 
 #include "config/ListIndex.h"
 #include "platform/win32/WideText.h"

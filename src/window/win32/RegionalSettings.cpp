@@ -1,4 +1,4 @@
-#include "win32/RegionalSettings.h"
+#include "window/win32/RegionalSettings.h"
 
 #include "config/ScanTiming.h"
 #include "platform/win32/UserDecimalSymbol.h"

@@ -1,4 +1,4 @@
-#include "win32/WindowError.h"
+#include "window/win32/WindowError.h"
 
 #include "platform/win32/WideText.h"
 

@@ -1,4 +1,4 @@
-#include "win32/WindowThreadPost.h"
+#include "window/win32/WindowThreadPost.h"
 
 #include <utility>
 

@@ -1,9 +1,9 @@
 #include "midi/winmm/WinMmSystem.h"
 #include "platform/win32/WideText.h"
-#include "win32/ApplicationWindow.h"
-#include "win32/MainWindow.h"
-#include "win32/RegionalSettings.h"
 #include "window/ErrorBoxText.h"
+#include "window/win32/ApplicationWindow.h"
+#include "window/win32/MainWindow.h"
+#include "window/win32/RegionalSettings.h"
 
 #include <windows.h>
 // It needs the types of windows.h.

@@ -6,7 +6,7 @@
 # Usage: run.sh SOURCE_DIR WORK_DIR DODORAZ ZAVEZUDOZ
 set -euo pipefail
 source_dir=$1 work=$2 dodoraz=$3 zavezudoz=$4
-guest=$source_dir/tests/guest
+guest=$source_dir/tests/e2e/guest
 mkdir -p "$work"
 
 version=$(bash "$source_dir/scripts/guest-kernel.sh" "$work/kernel")

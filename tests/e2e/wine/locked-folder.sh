@@ -47,6 +47,6 @@ fi
 
 status=0
 # Judged by doctest's verdict, as every unit test under wine.
-timeout 120 "$here/wine-run-doctest.sh" "$prefix" "$folder/$(basename "$program")" || status=$?
+timeout 120 "$here/../../support/wine/wine-run-doctest.sh" "$prefix" "$folder/$(basename "$program")" || status=$?
 [ "$status" -ne 124 ] || echo "the program did not end within 120 s"
 exit "$status"

@@ -2,11 +2,11 @@
 #include "midi/MidiOutput.h"
 #include "midi/PortOperations.h"
 #include "midi/rtmidi/RtMidiSystem.h"
-#include "qtsupport/PostToThread.h"
 #include "support/JackServer.h"
 #include "support/MessageBytes.h"
 #include "support/StoredSettings.h"
 #include "support/VectorPortList.h"
+#include "window/qt/PostToThread.h"
 
 #include <QDir>
 #include <QFile>

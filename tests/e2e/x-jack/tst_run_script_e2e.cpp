@@ -21,7 +21,7 @@
 namespace {
 
 const QString MainTitle = QStringLiteral("zerlan Settings utility");
-const QString SettingsPath = QStringLiteral(BUILD_DIR "/src/app/zavezudoz.INI");
+const QString SettingsPath = QStringLiteral(BUILD_DIR "/src/window/qt/zavezudoz.INI");
 
 // Entry 0 (the window's virtual output) and values other than the defaults.
 const QByteArray Prepared = "[MIDI I/O]\nMIDIOutIDX=0\n[Settings]\nScanmatrix Type=1\n"

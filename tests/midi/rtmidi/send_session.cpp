@@ -5,9 +5,9 @@
 #include "midi/MidiOutput.h"
 #include "midi/PortOperations.h"
 #include "midi/rtmidi/RtMidiSystem.h"
-#include "qtsupport/PostToThread.h"
 #include "support/JackServer.h"
 #include "support/VectorPortList.h"
+#include "window/qt/PostToThread.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

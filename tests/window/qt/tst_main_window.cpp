@@ -1,9 +1,3 @@
-#include "app/ErrorBox.h"
-#include "app/MainWindow.h"
-#include "app/ModeComboBox.h"
-#include "app/PortComboBox.h"
-#include "app/ScanRateBar.h"
-#include "app/SpeedButton.h"
 #include "config/ConfigMessage.h"
 #include "config/ScanTiming.h"
 #include "midi/rtmidi/RtMidiSystem.h"
@@ -12,6 +6,12 @@
 #include "support/ScratchSettingsFile.h"
 #include "window/ControlLists.h"
 #include "window/ErrorBoxText.h"
+#include "window/qt/ErrorBox.h"
+#include "window/qt/MainWindow.h"
+#include "window/qt/ModeComboBox.h"
+#include "window/qt/PortComboBox.h"
+#include "window/qt/ScanRateBar.h"
+#include "window/qt/SpeedButton.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

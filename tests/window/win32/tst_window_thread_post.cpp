@@ -1,6 +1,6 @@
 #include "platform/win32/WideText.h"
 #include "support/UnitTest.h"
-#include "win32/WindowThreadPost.h"
+#include "window/win32/WindowThreadPost.h"
 
 #include <atomic>
 #include <memory>

@@ -31,7 +31,7 @@
 //                       "intl" for the regional settings) to every top-level window
 //   shot FILE           the whole screen as a 24-bit BMP picture
 #include "platform/win32/WideText.h"
-#include "win32/ControlIds.h"
+#include "window/win32/ControlIds.h"
 
 #include <windows.h>
 // These need the types of windows.h.
