@@ -1,7 +1,9 @@
 #pragma once
 
+#include "config/DeviceFields.h"
 #include "config/DeviceSettings.h"
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -15,8 +17,9 @@ struct CliRequest {
     Command command = Command::Help;
     std::string helpTopic; // a command's name, or empty for the overview
     std::optional<std::filesystem::path> settings;
-    std::optional<int> mode, scanrate, curve, channel, pot1, pot2, pot3; // channel is 1..16
-    std::optional<int> port;                                             // port list entry
+    // The values' options, by DeviceFields, as given (the MIDI channel 1..16).
+    std::array<std::optional<int>, DeviceFields.size()> values;
+    std::optional<int> port; // port list entry
     std::optional<std::string> portName;
     std::optional<int> waitSeconds;
     std::filesystem::path exportFile;

@@ -1,5 +1,6 @@
 #include "window/qt/DropDownBehaviour.h"
 
+#include "window/MainForm.h"
 #include "window/qt/ControlStyle.h"
 
 #include <QAbstractItemView>
@@ -35,7 +36,7 @@ DropDownBehaviour::DropDownBehaviour(QComboBox* box)
     : QObject(box)
     , box_(box) {
     box->setStyle(ControlStyle::instance());
-    box->setMaxVisibleItems(VisibleRows);
+    box->setMaxVisibleItems(MainForm::VisibleRows);
     box->installEventFilter(this);
     QAbstractItemView* view = box->view();
     view->installEventFilter(this);

@@ -19,8 +19,6 @@ class DropDownBehaviour final : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int VisibleRows = 8;
-
     // Gives `box` this behaviour; the object is a child of the box.
     static void attach(QComboBox* box);
     // The minimum width of the opened list in pixels (the window system's dropped width).

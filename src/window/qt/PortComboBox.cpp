@@ -1,6 +1,7 @@
 #include "window/qt/PortComboBox.h"
 
 #include "config/ListIndex.h"
+#include "window/MainForm.h"
 #include "window/qt/DropDownBehaviour.h"
 
 #include <QPainter>
@@ -9,16 +10,13 @@
 
 namespace {
 
-constexpr int RowHeight = 14; // pixels
-constexpr int TextIndent = 2; // pixels from the row's left edge
-
 // Rows of one fixed height, the text 2 pixels in, the selected row in the highlight colours.
 class FixedRowDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), RowHeight};
+        return {QStyledItemDelegate::sizeHint(option, index).width(), MainForm::PortRowHeight};
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -28,7 +26,7 @@ public:
         painter->fillRect(option.rect, selected ? palette.highlight() : palette.base());
         painter->setPen(selected ? palette.highlightedText().color() : palette.text().color());
         painter->setFont(option.font);
-        painter->drawText(option.rect.adjusted(TextIndent, 0, 0, 0),
+        painter->drawText(option.rect.adjusted(MainForm::PortTextIndent, 0, 0, 0),
                           Qt::AlignLeft | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
     }
 };

@@ -21,10 +21,6 @@
 namespace {
 
 // Win32's own sizes, in pixels at 96 dots per inch; the rest of the window is MainForm's.
-constexpr int PortRowHeight = 14;
-constexpr int PortTextIndent = 2;
-constexpr int VisibleRows = 8; // of an opened list
-
 constexpr DWORD WindowStyle =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD WindowExStyle = WS_EX_TOPMOST | WS_EX_CONTROLPARENT;
@@ -363,8 +359,8 @@ void MainWindow::applyDpi() {
     SetWindowPos(hwnd_, nullptr, 0, 0, frame.cx, frame.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     SendMessageW(control(IdMIDIOutCombo), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
-                 scaled(PortRowHeight));
-    SendMessageW(control(IdMIDIOutCombo), CB_SETITEMHEIGHT, 0, scaled(PortRowHeight));
+                 scaled(MainForm::PortRowHeight));
+    SendMessageW(control(IdMIDIOutCombo), CB_SETITEMHEIGHT, 0, scaled(MainForm::PortRowHeight));
     for (const MainForm::Label& each : MainForm::Labels) { // sized to its text
         HWND window = control(controlId(each.name));
         const SIZE text = textSize(labelFont_.get(), windowText(window));
@@ -386,10 +382,11 @@ void MainWindow::placeList(HWND box, const MainForm::Place& place) const {
     // A drop-down list's height is that of its opened list: the field and 8 rows.
     const int height = scaled(place.height);
     const LRESULT row = SendMessageW(box, CB_GETITEMHEIGHT, 0, 0);
-    const int opened = height + VisibleRows * static_cast<int>(row == CB_ERR ? 0 : row) + 2;
+    const int opened =
+        height + MainForm::VisibleRows * static_cast<int>(row == CB_ERR ? 0 : row) + 2;
     SetWindowPos(box, nullptr, scaled(place.left), scaled(place.top), scaled(place.width), opened,
                  SWP_NOZORDER | SWP_NOACTIVATE);
-    SendMessageW(box, CB_SETMINVISIBLE, VisibleRows, 0);
+    SendMessageW(box, CB_SETMINVISIBLE, MainForm::VisibleRows, 0);
     fitHeight(box, height);
 }
 
@@ -542,7 +539,7 @@ LRESULT CALLBACK MainWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, 
         // Before the unit is made, only what the controls' making needs.
         if (self && message == WM_MEASUREITEM) {
             reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight =
-                static_cast<UINT>(self->scaled(PortRowHeight));
+                static_cast<UINT>(self->scaled(MainForm::PortRowHeight));
             return TRUE;
         }
         if (self && message == WM_COMMAND)
@@ -583,13 +580,13 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_MEASUREITEM:
         reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight =
-            static_cast<UINT>(scaled(PortRowHeight));
+            static_cast<UINT>(scaled(MainForm::PortRowHeight));
         return TRUE;
     case WM_DRAWITEM: {
         const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
         if (item->CtlID != IdMIDIOutCombo)
             break;
-        PortCombo::DrawEntry(*item, scaled(PortTextIndent));
+        PortCombo::DrawEntry(*item, scaled(MainForm::PortTextIndent));
         return TRUE;
     }
     case WM_CTLCOLORSTATIC: {
