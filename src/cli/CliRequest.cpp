@@ -196,40 +196,45 @@ TDeviceSettings ApplyOverrides(TDeviceSettings s, const CliRequest& r) {
 
 namespace {
 
-// What the help tells differently on each system: where the user's copy of the settings lives,
-// what entry 0 of the port list is, and what a port's name may leave out.
+// What the help tells differently for each service: what entry 0 of the port list is, what a
+// port's name may leave out, and the exit status of a port that the service does not reach.
 struct SystemTexts {
-    const char* userCopy;
+    std::string userCopy;
     const char* noSuchPort;
     const char* entryZero;
     const char* portName;
     const char* entryZeroForSend;
 };
 
-#ifdef _WIN32
-constexpr SystemTexts System{
-    "or the user's copy in %APPDATA%\\zavezudoz when that folder is not the user's), or:\n",
-    " or a name that fits several, 4\nfile not written.\n",
-    "Entry 0 is the MIDI mapper, the system's default MIDI output.\n",
-    "  --port-name TEXT    a port's exact name, or a unique part of one (any case)\n",
-    "Entry 0 is the MIDI mapper, the system's default MIDI output.\n",
-};
-#else
-constexpr SystemTexts System{
-    "or the user's copy in ~/.config/zavezudoz when that folder is not the user's), or:\n",
-    ", a name that fits several or nothing\nconnected to the virtual output, 4 file "
-    "not written.\n",
-    "Entry 0 is dodoraz's own virtual output, which a patchbay connects to the device.\n",
-    "  --port-name TEXT    a port's exact name (the ALSA sequencer's trailing numbers\n"
-    "                      may be left out), or a unique part of one (any case)\n",
-    "Entry 0, dodoraz's own virtual output, is refused while nothing is connected to\n"
-    "it; with --wait-for-port, dodoraz waits for a connection instead.\n",
-};
-#endif
+SystemTexts systemTexts(const HelpSystem& system) {
+    SystemTexts texts{
+        "or the user's copy in " + system.userCopyFolder +
+            " when that folder is not the user's), or:\n",
+        " or a name that fits several, 4\nfile not written.\n",
+        "Entry 0 is the MIDI mapper, the system's default MIDI output.\n",
+        "  --port-name TEXT    a port's exact name, or a unique part of one (any case)\n",
+        "Entry 0 is the MIDI mapper, the system's default MIDI output.\n"};
+    if (system.connectedPorts) {
+        texts.noSuchPort =
+            ", a name that fits several or nothing\nconnected to the virtual output, 4 "
+            "file not written.\n";
+        texts.entryZero =
+            "Entry 0 is dodoraz's own virtual output, which a patchbay connects to the device.\n";
+        texts.entryZeroForSend =
+            "Entry 0, dodoraz's own virtual output, is refused while nothing is connected to\n"
+            "it; with --wait-for-port, dodoraz waits for a connection instead.\n";
+    }
+    if (system.numberedPortNames)
+        texts.portName =
+            "  --port-name TEXT    a port's exact name (the ALSA sequencer's trailing numbers\n"
+            "                      may be left out), or a unique part of one (any case)\n";
+    return texts;
+}
 
 } // namespace
 
-std::string HelpText(const std::string& topic) {
+std::string HelpText(const std::string& topic, const HelpSystem& system) {
+    const SystemTexts System = systemTexts(system);
     const std::string values =
         std::string("Values come from the settings file the window uses (zavezudoz.INI beside "
                     "this program,\n") +

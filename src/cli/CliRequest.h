@@ -37,5 +37,12 @@ CliRequest ParseCli(const std::vector<std::string>& args);
 // The stored settings with the request's options in place of their values.
 TDeviceSettings ApplyOverrides(TDeviceSettings settings, const CliRequest& request);
 
+// What the help tells differently for each system and MIDI service.
+struct HelpSystem {
+    bool connectedPorts;        // see MidiBackendTraits
+    bool numberedPortNames;     // see MidiBackendTraits
+    std::string userCopyFolder; // the folder of the user's own copy of the settings
+};
+
 // The help text of a command ("" for the overview); empty when there is no such command.
-std::string HelpText(const std::string& topic);
+std::string HelpText(const std::string& topic, const HelpSystem& system);

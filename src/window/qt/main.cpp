@@ -1,4 +1,4 @@
-#include "midi/rtmidi/RtMidiSystem.h"
+#include "midi/SystemMidi.h"
 #include "window/qt/AppIcon.h"
 #include "window/qt/InfoOptions.h"
 #include "window/qt/MainWindow.h"
@@ -13,14 +13,14 @@ int main(int argc, char* argv[]) {
         return *status;
     // Connecting to the MIDI service starts at once, on the MIDI worker, while the toolkit starts;
     // the window's port list waits for it.
-    RtMidiSystem midi("dodoraz");
+    const std::unique_ptr<MidiSystem> midi = OpenMidiSystem("dodoraz");
     // Failures reach the user through the window; without a window they go to stderr.
     RouteToolkitMessages();
     QApplication app(argc, argv);
     QApplication::setWindowIcon(AppIcon());
     RefreshDecimalSymbol();
 
-    MainWindow window(midi);
+    MainWindow window(*midi);
     // Logoff, shutdown or a termination signal: end without the close step; the port still closes
     // when the window is destroyed.
     SessionEnd sessionEnd([&window] {

@@ -1,4 +1,4 @@
-#include "midi/winmm/WinMmSystem.h"
+#include "midi/SystemMidi.h"
 #include "platform/win32/WideText.h"
 #include "window/ErrorBoxText.h"
 #include "window/win32/ApplicationWindow.h"
@@ -31,14 +31,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
                                             ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
         InitCommonControlsEx(&controls);
         RefreshDecimalSymbol();
-        WinMmSystem midi;
+        const std::unique_ptr<MidiSystem> midi = OpenMidiSystem("dodoraz");
         // The taskbar entry first, so that an error box of the window's creation has its place.
         // Started minimised, the program waits there; the window is shown when the user first
         // restores it.
         ApplicationWindow application(instance);
         application.Show(minimised(showCommand));
         // Made hidden: its creation builds the port list (FormCreate).
-        MainWindow window(midi, instance, application);
+        MainWindow window(*midi, instance, application);
         if (!minimised(showCommand))
             window.Show();
         MSG msg;
