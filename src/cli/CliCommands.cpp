@@ -1,5 +1,6 @@
 #include "cli/CliCommands.h"
 
+#include "Version.h"
 #include "cli/CliFiles.h"
 #include "cli/CliRequest.h"
 #include "cli/FileError.h"

@@ -1,3 +1,4 @@
+#include "Version.h"
 #include "cli/CliCommands.h"
 #include "cli/PostedTasks.h"
 #include "cli/TrackedMidiSystem.h"

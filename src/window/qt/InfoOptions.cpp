@@ -1,5 +1,7 @@
 #include "window/qt/InfoOptions.h"
 
+#include "Version.h"
+
 #include <cstdio>
 #include <string_view>
 

@@ -1,3 +1,4 @@
+#include "Version.h"
 #include "config/ConfigMessage.h"
 #include "settings/SettingsFile.h"
 #include "support/Backtrace.h"

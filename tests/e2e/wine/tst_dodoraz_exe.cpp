@@ -4,6 +4,7 @@
 // tests/support/seqstub (SEQSTUB_PORTS, SEQSTUB_LOG), so that what reaches each port is seen byte
 // for byte:
 //   device 0 "Zerlan - Zerlan MIDI 1", device 1 "Synth - Čelesta Out".
+#include "Version.h"
 #include "cli/PortEntries.h"
 #include "config/ConfigMessage.h"
 #include "midi/MidiOutput.h"

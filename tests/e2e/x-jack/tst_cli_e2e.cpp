@@ -1,3 +1,4 @@
+#include "Version.h"
 #include "config/ConfigMessage.h"
 #include "midi/MidiOutput.h"
 #include "midi/PortOperations.h"
