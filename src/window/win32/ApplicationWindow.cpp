@@ -4,11 +4,12 @@
 #include "window/ErrorBoxText.h"
 #include "window/win32/ControlIds.h"
 #include "window/win32/WindowError.h"
+#include "window/win32/WindowProcedure.h"
 
 ApplicationWindow::ApplicationWindow(HINSTANCE instance) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = windowProc;
+    windowClass.lpfnWndProc = WindowProcedure<ApplicationWindow>;
     windowClass.hInstance = instance;
     windowClass.lpszClassName = ApplicationWindowClass;
     if (!RegisterClassExW(&windowClass))
@@ -41,26 +42,7 @@ void ApplicationWindow::Minimise() {
     SendMessageW(hwnd_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
 }
 
-LRESULT CALLBACK ApplicationWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam,
-                                               LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* self = static_cast<ApplicationWindow*>(
-            reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-        self->hwnd_ = hwnd;
-    }
-    auto* self = reinterpret_cast<ApplicationWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (!self)
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        self->hwnd_ = nullptr;
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    return self->handle(message, wParam, lParam);
-}
-
-LRESULT ApplicationWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT ApplicationWindow::windowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_SYSCOMMAND:
         // The system hides the windows it owns as it minimises; wine does not, so they are

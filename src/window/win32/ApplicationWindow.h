@@ -29,8 +29,9 @@ public:
     bool Minimised() const { return IsIconic(hwnd_) != FALSE; }
 
 private:
-    static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    template <typename T> friend LRESULT CALLBACK WindowProcedure(HWND, UINT, WPARAM, LPARAM);
+    LRESULT windowMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void windowGone() { hwnd_ = nullptr; }
 
     HWND hwnd_ = nullptr;
     Events events_;

@@ -11,6 +11,7 @@
 #include "window/win32/ApplicationWindow.h"
 #include "window/win32/RegionalSettings.h"
 #include "window/win32/WindowError.h"
+#include "window/win32/WindowProcedure.h"
 
 #include <commctrl.h>
 #include <exception>
@@ -177,7 +178,7 @@ MainWindow::MainWindow(MidiSystem& midi, HINSTANCE instance, ApplicationWindow& 
     : application_(application) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = windowProc;
+    windowClass.lpfnWndProc = WindowProcedure<MainWindow>;
     windowClass.hInstance = instance;
     windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
     windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
@@ -525,50 +526,41 @@ void MainWindow::Pause(int milliseconds) {
     Sleep(static_cast<DWORD>(milliseconds));
 }
 
-LRESULT CALLBACK MainWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* self =
-            static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-        self->hwnd_ = hwnd;
-    }
-    auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (!self || !self->unit_ || message == WM_NCDESTROY) {
-        if (message == WM_NCDESTROY)
-            SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+LRESULT MainWindow::windowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!unit_) {
         // Before the unit is made, only what the controls' making needs.
-        if (self && message == WM_MEASUREITEM) {
+        if (message == WM_MEASUREITEM) {
             reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight =
-                static_cast<UINT>(self->scaled(MainForm::PortRowHeight));
+                static_cast<UINT>(scaled(MainForm::PortRowHeight));
             return TRUE;
         }
-        if (self && message == WM_COMMAND)
+        if (message == WM_COMMAND)
             return 0;
         // A close or the session's end while FormCreate's error box is open: kept for when the
         // unit is there. The system's default would destroy the window under the unit's making.
-        if (self && message == WM_CLOSE) {
-            self->close();
+        if (message == WM_CLOSE) {
+            close();
             return 0;
         }
-        if (self && message == WM_QUERYENDSESSION)
+        if (message == WM_QUERYENDSESSION)
             return TRUE;
-        if (self && message == WM_ENDSESSION) {
+        if (message == WM_ENDSESSION) {
             if (wParam)
-                self->endSession();
+                endSession();
             return 0;
         }
         if (message == WM_SETTINGCHANGE)
             RefreshDecimalSymbol();
-        return DefWindowProcW(hwnd, message, wParam, lParam);
+        return DefWindowProcW(hwnd_, message, wParam, lParam);
     }
     // Nothing may leave a window procedure through the system's code.
     try {
-        const UnitCall call(*self);
-        return self->handle(message, wParam, lParam);
+        const UnitCall call(*this);
+        return handle(message, wParam, lParam);
     } catch (const std::exception& e) {
-        self->ShowError(e.what());
+        ShowError(e.what());
     } catch (...) {
-        self->ShowError("Unexpected failure");
+        ShowError("Unexpected failure");
     }
     return 0;
 }

@@ -54,7 +54,11 @@ public:
     PostToOwner PostToWindowThread() override { return post_->Poster(); }
 
 private:
-    static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    template <typename T> friend LRESULT CALLBACK WindowProcedure(HWND, UINT, WPARAM, LPARAM);
+    // Every message of the window: before the unit is made only what the controls' making needs,
+    // then through handle(), which nothing may leave by an exception.
+    LRESULT windowMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void windowGone() {}
     static LRESULT CALLBACK controlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
                                         UINT_PTR id, DWORD_PTR self);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
