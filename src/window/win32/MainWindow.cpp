@@ -137,22 +137,6 @@ int selection(HWND box) {
     return selected == CB_ERR ? -1 : static_cast<int>(selected);
 }
 
-MouseButton mouseButton(UINT message) {
-    switch (message) {
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        return MouseButton::Left;
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONDBLCLK:
-        return MouseButton::Right;
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONDBLCLK:
-        return MouseButton::Middle;
-    default:
-        return MouseButton::Other;
-    }
-}
-
 // Sets a drop-down list's closed height: the field's height is what the system lets change.
 void fitHeight(HWND box, int height) {
     RECT place;
@@ -247,6 +231,7 @@ void MainWindow::createControls(HINSTANCE instance) {
             SendMessageW(bar, TBM_SETLINESIZE, 0, 1);
             SendMessageW(bar, TBM_SETPAGESIZE, 0, 1);
             SendMessageW(bar, TBM_SETPOS, TRUE, 0);
+            scanRateBar_.emplace(bar, hwnd_);
         } else {
             // The mode list's field can be typed into.
             const DWORD style = id == IdModeCBox ? WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN |
@@ -265,8 +250,10 @@ void MainWindow::createControls(HINSTANCE instance) {
     }
     // Never takes the focus: it is no tab stop, and its presses are handled before the button's
     // own handling would focus it.
-    createControl(IdSendBtn, WC_BUTTONW, Wide(MainForm::SendCaption).c_str(),
-                  BS_PUSHBUTTON | BS_CENTER, instance);
+    sendButton_.emplace(
+        createControl(IdSendBtn, WC_BUTTONW, Wide(MainForm::SendCaption).c_str(),
+                      BS_PUSHBUTTON | BS_CENTER, instance),
+        [this](MouseButton button, int x, int y) { unit_->OnSendBtnMouseDown(button, x, y); });
 
     // Starting values. The mode list's field shows the first mode although no entry is selected.
     for (const MainForm::List& each : MainForm::Lists)
@@ -465,11 +452,11 @@ void MainWindow::SetPortListDroppedWidth(int pixels) {
 }
 
 int MainWindow::SliderPosition() const {
-    return static_cast<int>(SendMessageW(control(IdSRBar), TBM_GETPOS, 0, 0));
+    return scanRateBar_->position();
 }
 
 void MainWindow::SetSliderPosition(int position) {
-    SendMessageW(control(IdSRBar), TBM_SETPOS, TRUE, position); // raises no notification
+    scanRateBar_->setPosition(position); // raises no notification
 }
 
 void MainWindow::SetTimingText(const std::string& text) {
@@ -734,69 +721,12 @@ bool MainWindow::typeAhead(HWND box, int id, wchar_t character, LONG time) {
     return true;
 }
 
-void MainWindow::sendButtonPressed(HWND button, UINT message, LPARAM lParam) {
-    // Shown pressed while the button is held; the send goes out as it goes down.
-    SendMessageW(button, BM_SETSTATE, TRUE, 0);
-    SetCapture(button);
-    const POINTS at = MAKEPOINTS(lParam);
-    unit_->OnSendBtnMouseDown(mouseButton(message), at.x, at.y);
-    // The error box took the capture, and with it the release.
-    if (GetCapture() != button)
-        SendMessageW(button, BM_SETSTATE, FALSE, 0);
-}
-
-void MainWindow::wheelOnSlider(HWND bar, int delta) {
-    // Each notch moves the slider by one position; turned towards the user, towards 16383, as
-    // Down does.
-    sliderWheel_ += delta;
-    while (sliderWheel_ <= -WHEEL_DELTA || sliderWheel_ >= WHEEL_DELTA) {
-        const bool down = sliderWheel_ < 0;
-        sliderWheel_ += down ? WHEEL_DELTA : -WHEEL_DELTA;
-        const int position = SliderPosition() + (down ? 1 : -1);
-        if (position < 0 || position > MaxScanrate)
-            continue;
-        SetSliderPosition(position);
-        SendMessageW(hwnd_, WM_HSCROLL, MAKEWPARAM(down ? TB_LINEDOWN : TB_LINEUP, 0),
-                     reinterpret_cast<LPARAM>(bar));
-    }
-}
-
 std::optional<LRESULT> MainWindow::controlMessage(HWND window, int id, UINT message, WPARAM wParam,
                                                   LPARAM lParam) {
-    if (id == IdSendBtn) {
-        switch (message) {
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONDBLCLK: // a double click is two presses
-        case WM_RBUTTONDOWN:
-        case WM_RBUTTONDBLCLK:
-        case WM_MBUTTONDOWN:
-        case WM_MBUTTONDBLCLK:
-        case WM_XBUTTONDOWN:
-        case WM_XBUTTONDBLCLK:
-            sendButtonPressed(window, message, lParam);
-            return message == WM_XBUTTONDOWN || message == WM_XBUTTONDBLCLK ? TRUE : 0;
-        case WM_LBUTTONUP:
-        case WM_RBUTTONUP:
-        case WM_MBUTTONUP:
-        case WM_XBUTTONUP:
-            if (GetCapture() == window)
-                ReleaseCapture();
-            SendMessageW(window, BM_SETSTATE, FALSE, 0);
-            return message == WM_XBUTTONUP ? TRUE : 0;
-        case WM_CAPTURECHANGED:
-            SendMessageW(window, BM_SETSTATE, FALSE, 0);
-            return 0;
-        default:
-            return std::nullopt;
-        }
-    }
-    if (id == IdSRBar) {
-        if (message == WM_MOUSEWHEEL) {
-            wheelOnSlider(window, GET_WHEEL_DELTA_WPARAM(wParam));
-            return 0;
-        }
-        return std::nullopt;
-    }
+    if (id == IdSendBtn)
+        return sendButton_->message(message, wParam, lParam);
+    if (id == IdSRBar)
+        return scanRateBar_->message(message, wParam, lParam);
     // The lists and the mode list's field. Alt+Up and Alt+Down open and close a list, which takes
     // the arrow from the window system: wine's then counts Alt as pressed alone, and its release
     // would start the keyboard mode of the window menu, where the next keys went. The window

@@ -7,6 +7,8 @@
 #include "window/win32/ControlIds.h"
 #include "window/win32/GdiFont.h"
 #include "window/win32/PortCombo.h"
+#include "window/win32/ScanRateBar.h"
+#include "window/win32/SpeedButton.h"
 #include "window/win32/WindowThreadPost.h"
 
 #include <map>
@@ -83,8 +85,6 @@ private:
     bool typeAhead(HWND box, int id, wchar_t character, LONG time);
     void modeCharacterTyped();
     void modeFieldEdited();
-    void sendButtonPressed(HWND button, UINT message, LPARAM lParam);
-    void wheelOnSlider(HWND bar, int delta);
     void close();
     void endSession();
     void minimising();
@@ -111,6 +111,8 @@ private:
     HWND tooltip_ = nullptr;
     HWND focus_ = nullptr; // the control that had the focus when the window was last deactivated
     std::optional<PortCombo> portList_;
+    std::optional<ScanRateBar> scanRateBar_;
+    std::optional<SpeedButton> sendButton_;
     std::optional<WindowThreadPost> post_;
     std::map<int, TypeAhead> typing_; // of the lists whose field cannot be typed into
     struct Opened {
@@ -122,7 +124,6 @@ private:
     int modeSelected_ = -1;        // ModeCBox's value: the entry its field spells, or -1
     bool modeFromCode_ = false;    // the field's text is being set from code
     bool timerActive_ = false;
-    int sliderWheel_ = 0; // wheel turns not yet a whole notch, in the system's units
     bool shown_ = false;
     bool showing_ = false;           // FormShow is under way
     bool closing_ = false;           // FormClose is under way
