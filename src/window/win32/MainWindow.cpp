@@ -565,7 +565,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
         if (item->CtlID != IdMIDIOutCombo)
             break;
-        PortCombo::DrawEntry(*item, scaled(MainForm::PortTextIndent));
+        PortComboBox::DrawEntry(*item, scaled(MainForm::PortTextIndent));
         return TRUE;
     }
     case WM_CTLCOLORSTATIC: {

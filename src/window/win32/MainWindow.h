@@ -6,7 +6,7 @@
 #include "window/TypeAhead.h"
 #include "window/win32/ControlIds.h"
 #include "window/win32/GdiFont.h"
-#include "window/win32/PortCombo.h"
+#include "window/win32/PortComboBox.h"
 #include "window/win32/ScanRateBar.h"
 #include "window/win32/SpeedButton.h"
 #include "window/win32/WindowThreadPost.h"
@@ -110,7 +110,7 @@ private:
     std::map<int, HWND> controls_;
     HWND tooltip_ = nullptr;
     HWND focus_ = nullptr; // the control that had the focus when the window was last deactivated
-    std::optional<PortCombo> portList_;
+    std::optional<PortComboBox> portList_;
     std::optional<ScanRateBar> scanRateBar_;
     std::optional<SpeedButton> sendButton_;
     std::optional<WindowThreadPost> post_;

@@ -1,4 +1,4 @@
-#include "window/win32/PortCombo.h"
+#include "window/win32/PortComboBox.h"
 
 #include "config/ListIndex.h"
 #include "platform/win32/WideText.h"
@@ -20,35 +20,35 @@ std::wstring entryText(HWND box, int index) {
 
 } // namespace
 
-void PortCombo::AddEntry(const std::string& text) {
+void PortComboBox::AddEntry(const std::string& text) {
     // A list without sorting keeps its selection when an entry is added at the end.
     const std::wstring wide = Wide(text);
     SendMessageW(box_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
 }
 
-void PortCombo::SelectEntry(int index) {
+void PortComboBox::SelectEntry(int index) {
     SendMessageW(box_, CB_SETCURSEL, static_cast<WPARAM>(IndexOrNone(index, EntryCount())), 0);
 }
 
-int PortCombo::SelectedEntry() const {
+int PortComboBox::SelectedEntry() const {
     const LRESULT selected = SendMessageW(box_, CB_GETCURSEL, 0, 0);
     return selected == CB_ERR ? -1 : static_cast<int>(selected);
 }
 
-int PortCombo::EntryCount() const {
+int PortComboBox::EntryCount() const {
     const LRESULT count = SendMessageW(box_, CB_GETCOUNT, 0, 0);
     return count == CB_ERR ? 0 : static_cast<int>(count);
 }
 
-std::string PortCombo::EntryText(int index) const {
+std::string PortComboBox::EntryText(int index) const {
     return Utf8(entryText(box_, index));
 }
 
-void PortCombo::ClearEntries() {
+void PortComboBox::ClearEntries() {
     SendMessageW(box_, CB_RESETCONTENT, 0, 0);
 }
 
-void PortCombo::DrawEntry(const DRAWITEMSTRUCT& item, int indent) {
+void PortComboBox::DrawEntry(const DRAWITEMSTRUCT& item, int indent) {
     const bool selected = (item.itemState & ODS_SELECTED) != 0;
     HDC dc = item.hDC;
     FillRect(dc, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));

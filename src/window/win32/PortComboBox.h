@@ -7,9 +7,9 @@
 // MIDIOutCombo as the port operations see it: a drop-down list whose field cannot be typed into
 // and whose entries the window draws (DrawEntry), all rows of one height. Selections made here
 // raise no change notification.
-class PortCombo final : public PortListControl {
+class PortComboBox final : public PortListControl {
 public:
-    explicit PortCombo(HWND box)
+    explicit PortComboBox(HWND box)
         : box_(box) {}
 
     void AddEntry(const std::string& text) override;
