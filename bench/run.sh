@@ -14,7 +14,7 @@ median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 source scripts/private-desktop.sh dodoraz-bench
 
 # Start-up: process start to the window mapped, and peak resident memory then.
-cp "$b/src/app/zavezudoz" "$work/"
+cp "$b/src/window/qt/zavezudoz" "$work/"
 printf '[MIDI I/O]\nMIDIOutIDX=1\n' > "$work/zavezudoz.INI"
 for _ in $(seq 1 "$starts"); do
     "$b/tests/xhelper" launch-map "zerlan Settings utility" "$work/zavezudoz" >> "$work/app"

@@ -3,9 +3,9 @@
 // the send action starts its pause), and from there to the message arriving at a JACK receiver.
 // Prints medians and 99th percentiles. Needs a running JACK server (JACK_DEFAULT_SERVER) and
 // QT_QPA_PLATFORM=offscreen.
-#include "app/MainWindow.h"
 #include "midi/PortListControl.h"
 #include "midi/rtmidi/RtMidiSystem.h"
+#include "window/qt/MainWindow.h"
 
 #include <QApplication>
 #include <algorithm>

@@ -1,9 +1,9 @@
 // Where the utility's start-up goes beyond a bare window: the toolkit, the MIDI service
 // (port list built and the default output opened), the settings file and the first show.
 // Prints milliseconds per phase. Runs like the program, beside its settings file.
-#include "app/MainWindow.h"
 #include "midi/rtmidi/RtMidiSystem.h"
-#include "qtsupport/RegionalSettings.h"
+#include "window/qt/MainWindow.h"
+#include "window/qt/RegionalSettings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

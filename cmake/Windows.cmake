@@ -8,16 +8,10 @@ find_package(Threads REQUIRED)
 # Every program and test runs under wine here, in the build's own wine prefix.
 if(CMAKE_CROSSCOMPILING)
     set(CMAKE_CROSSCOMPILING_EMULATOR
-        ${PROJECT_SOURCE_DIR}/tests/windows/wine-run.sh ${CMAKE_BINARY_DIR}/wineprefix)
+        ${PROJECT_SOURCE_DIR}/tests/support/wine/wine-run.sh ${CMAKE_BINARY_DIR}/wineprefix)
 endif()
 
-add_subdirectory(src/config)
-add_subdirectory(src/platform)
-add_subdirectory(src/midi)
-add_subdirectory(src/settings)
-add_subdirectory(src/window)
-add_subdirectory(src/cli)
-add_subdirectory(src/win32)
+add_subdirectory(src)
 # The installer and the zip of both programs.
 add_subdirectory(data/windows)
 

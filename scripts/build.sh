@@ -11,14 +11,14 @@ case "${1:-programs}" in
     # keeps them.
     testing=()
     [ -f build/CMakeCache.txt ] || testing=(-DBUILD_TESTING=OFF -DDODORAZ_BENCH=OFF)
-    bash scripts/configure.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${testing[@]}"
+    bash scripts/configure.sh default build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${testing[@]}"
     # A build that is up to date says nothing.
     cmake --build build --target zavezudoz dodoraz --parallel "$(nproc)" |
       { grep -v '^ninja: no work to do\.$' || true; }
     ;;
   tests)
     bash scripts/deps.sh
-    bash scripts/configure.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
+    bash scripts/configure.sh default build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
       -DDODORAZ_BENCH=ON
     cmake --build build --parallel "$(nproc)"
     ;;

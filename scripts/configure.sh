@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Configures a build folder, quietly: a new one with Ninja (its check of an up-to-date build takes
-# a fraction of a second, where make's walks every target), one that exists with the generator
-# it has.
-# Usage: bash scripts/configure.sh BUILD_DIR [CMAKE_ARGUMENT...]
+# Configures a build folder from one of the presets of CMakePresets.json (default, sanitizer,
+# fuzz, windows), quietly: a new folder with Ninja (its check of an up-to-date build takes a
+# fraction of a second, where make's walks every target), one that exists with the generator it
+# has.
+# Usage: bash scripts/configure.sh PRESET BUILD_DIR [CMAKE_ARGUMENT...]   (BUILD_DIR from the
+# sources' folder)
 set -euo pipefail
-dir=$1
-shift
+preset=$1
+dir=$2
+shift 2
+cd "$(dirname "$0")/.."
 generator=()
 [ -f "$dir/CMakeCache.txt" ] || generator=(-G Ninja)
-cmake -S "$(dirname "$0")/.." -B "$dir" "${generator[@]}" "$@" >/dev/null
+cmake --preset "$preset" -B "$dir" "${generator[@]}" "$@" >/dev/null

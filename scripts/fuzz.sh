@@ -5,8 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 bash scripts/deps.sh
-CXX=clang++-14 bash scripts/configure.sh build-fuzz -DDODORAZ_FUZZ=ON \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo
+bash scripts/configure.sh fuzz build-fuzz
 cmake --build build-fuzz --parallel "$(nproc)" >/dev/null
 for target in ini_value ini_file; do
     corpus=$(mktemp -d)

@@ -13,7 +13,7 @@ bash scripts/deps.sh package >&2
 new=()
 [ -f "$build/CMakeCache.txt" ] ||
   new=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DDODORAZ_BENCH=OFF)
-bash scripts/configure.sh "$build" "${new[@]}" >&2
+bash scripts/configure.sh default "$build" "${new[@]}" >&2
 if grep -q '^DODORAZ_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
   echo "package.sh: $build is a sanitizer build; give a normal build folder" >&2
   exit 2

@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/build.sh
-window=build/src/app/zavezudoz
+window=build/src/window/qt/zavezudoz
 
 service_present() {
     # The ALSA sequencer, which the programs take first when its device opens for writing.

@@ -7,7 +7,7 @@ bash scripts/build.sh tests >/dev/null
 
 source scripts/private-desktop.sh dodoraz-shot
 
-cp build/src/app/zavezudoz "$work/"
+cp build/src/window/qt/zavezudoz "$work/"
 printf '[MIDI I/O]\nMIDIOutIDX=1\n[Settings]\nScanmatrix Type=0\nScanrate=11103\nResponse Curve=2\nMIDI Channel=0\nPot1 Controller=7\nPot2 Controller=10\nPot3 Controller=11\n' \
     > "$work/zavezudoz.INI"
 "$work/zavezudoz" & pids=("$!" "${pids[@]}")

@@ -34,8 +34,7 @@ normal() {
 }
 sanitizer() {
     bash scripts/deps.sh
-    bash scripts/configure.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DDODORAZ_SANITIZE=ON \
-        -DDODORAZ_BENCH=OFF
+    bash scripts/configure.sh sanitizer build-asan
     cmake --build build-asan --parallel "$jobs"
     run_ctest build-asan
 }

@@ -1,5 +1,6 @@
 #include "cli/CliCommands.h"
 
+#include "Version.h"
 #include "cli/CliFiles.h"
 #include "cli/CliRequest.h"
 #include "cli/FileError.h"
@@ -75,7 +76,8 @@ public:
     int run(const CliRequest& request) {
         switch (request.command) {
         case CliRequest::Command::Help:
-            host_.out(HelpText(request.helpTopic));
+            host_.out(HelpText(request.helpTopic, {host_.connectedPorts, host_.numberedPortNames,
+                                                   host_.userCopyFolder}));
             return Done;
         case CliRequest::Command::Version:
             host_.out("dodoraz " DODORAZ_VERSION "\n"

@@ -23,15 +23,12 @@ struct CliHost {
     std::function<void(std::chrono::milliseconds limit)> runPosted;
     // The decimal symbol of the user's regional settings, UTF-8, for the scan timing.
     std::string decimalSymbol;
-    // True when ports reach their receivers through connections that the service makes and
-    // counts (ALSA, JACK): entry 0 is the program's own virtual output, which reaches nothing until
-    // something is connected to it, and a device port's connection may take effect after it
-    // opens. False when an open port is the device itself and nothing is counted (WinMM, whose
-    // entry 0 is the MIDI mapper).
+    // The service's traits (see MidiBackendTraits in midi/SystemMidi.h).
     bool connectedPorts = true;
-    // Entry 0's port as patchbays name it, for the texts that tell what to connect to the
-    // device; empty where entry 0 is no port of the program's own.
+    bool numberedPortNames = true;
     std::string virtualOutput;
+    // The folder of the user's own copy of the settings, as the help names it.
+    std::string userCopyFolder;
     // Standard output and standard error, UTF-8; each call is whole lines.
     std::function<void(std::string_view)> out;
     std::function<void(std::string_view)> err;

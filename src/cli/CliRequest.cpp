@@ -11,24 +11,54 @@ struct Range {
     int high;
 };
 
-// The value options, their ranges and the request field each fills.
-struct ValueOption {
+// The value options beside the table's, their ranges and the request field each fills.
+struct OwnOption {
     const char* name;
     Range range;
     std::optional<int> CliRequest::*field;
 };
 
-constexpr ValueOption ValueOptions[] = {
-    {"--mode", {0, 2}, &CliRequest::mode},
-    {"--scanrate", {0, MaxScanrate}, &CliRequest::scanrate},
-    {"--curve", {0, 8}, &CliRequest::curve},
-    {"--channel", {1, 16}, &CliRequest::channel},
-    {"--pot1", {0, 127}, &CliRequest::pot1},
-    {"--pot2", {0, 127}, &CliRequest::pot2},
-    {"--pot3", {0, 127}, &CliRequest::pot3},
+constexpr OwnOption OwnOptions[] = {
     {"--port", {0, 1'000'000}, &CliRequest::port},
     {"--wait-for-port", {0, 86'400}, &CliRequest::waitSeconds},
 };
+
+// The numbers a value's option takes: its values 0..count-1 as the option counts them.
+Range optionRange(const DeviceField& field) {
+    return {field.optionFirst, field.optionFirst + field.count - 1};
+}
+
+bool isValueOption(const std::string& option) {
+    return std::any_of(DeviceFields.begin(), DeviceFields.end(),
+                       [&](const DeviceField& f) { return f.option && option == f.option; }) ||
+           std::any_of(std::begin(OwnOptions), std::end(OwnOptions),
+                       [&](const OwnOption& o) { return option == o.name; });
+}
+
+// The table's options with their ranges, each described at column 23; options without a text of
+// their own share the line of the next one.
+std::string valueOptionsHelp() {
+    constexpr std::size_t column = 22;
+    const std::string indent(column, ' ');
+    std::string text;
+    std::string head;
+    for (const DeviceField& field : DeviceFields) {
+        if (!field.option)
+            continue;
+        const Range range = optionRange(field);
+        head += (head.empty() ? "  " : ", ") + std::string(field.option) + ' ' +
+                std::to_string(range.low) + '-' + std::to_string(range.high);
+        if (!field.optionHelp)
+            continue;
+        text += head;
+        text += head.size() + 2 <= column ? std::string(column - head.size(), ' ') : '\n' + indent;
+        for (const char* c = field.optionHelp; *c; ++c)
+            text += *c == '\n' ? '\n' + indent : std::string(1, *c);
+        text += '\n';
+        head.clear();
+    }
+    return text;
+}
 
 // Plain decimal digits only: no sign (not even "-0" or "+5"), no spaces, no other base.
 int number(const std::string& option, const std::string& text, Range range) {
@@ -107,9 +137,7 @@ CliRequest ParseCli(const std::vector<std::string>& args) {
         }
         // ports lists what the service has: no settings, no port, nothing to wait for.
         const bool valueOption =
-            option == "--settings" || option == "--port-name" ||
-            std::any_of(std::begin(ValueOptions), std::end(ValueOptions),
-                        [&](const ValueOption& o) { return option == o.name; });
+            option == "--settings" || option == "--port-name" || isValueOption(option);
         if (valueOption && request.command == CliRequest::Command::Ports)
             throw UsageError("ports takes no " + option + " (it takes no options)");
         if (option == "--settings") {
@@ -121,7 +149,14 @@ CliRequest ParseCli(const std::vector<std::string>& args) {
             continue;
         }
         bool known = false;
-        for (const ValueOption& o : ValueOptions) {
+        for (std::size_t n = 0; n < DeviceFields.size(); ++n) {
+            const DeviceField& field = DeviceFields[n];
+            if (field.option && option == field.option) {
+                request.values[n] = number(option, value(), optionRange(field));
+                known = true;
+            }
+        }
+        for (const OwnOption& o : OwnOptions) {
             if (option == o.name) {
                 request.*o.field = number(option, value(), o.range);
                 known = true;
@@ -150,14 +185,10 @@ CliRequest ParseCli(const std::vector<std::string>& args) {
 }
 
 TDeviceSettings ApplyOverrides(TDeviceSettings s, const CliRequest& r) {
-    s.ScanMatrixType = r.mode.value_or(s.ScanMatrixType);
-    s.Scanrate = r.scanrate.value_or(s.Scanrate);
-    s.ResponseCurve = r.curve.value_or(s.ResponseCurve);
-    if (r.channel)
-        s.MidiChannel = *r.channel - 1; // the list shows channels 1..16 at entries 0..15
-    s.Pot1Controller = r.pot1.value_or(s.Pot1Controller);
-    s.Pot2Controller = r.pot2.value_or(s.Pot2Controller);
-    s.Pot3Controller = r.pot3.value_or(s.Pot3Controller);
+    for (std::size_t n = 0; n < DeviceFields.size(); ++n) {
+        if (r.values[n])
+            s.*DeviceFields[n].member = *r.values[n] - DeviceFields[n].optionFirst;
+    }
     if (r.port)
         s.PortIndex = *r.port;
     return s;
@@ -165,53 +196,50 @@ TDeviceSettings ApplyOverrides(TDeviceSettings s, const CliRequest& r) {
 
 namespace {
 
-// What the help tells differently on each system: where the user's copy of the settings lives,
-// what entry 0 of the port list is, and what a port's name may leave out.
+// What the help tells differently for each service: what entry 0 of the port list is, what a
+// port's name may leave out, and the exit status of a port that the service does not reach.
 struct SystemTexts {
-    const char* userCopy;
+    std::string userCopy;
     const char* noSuchPort;
     const char* entryZero;
     const char* portName;
     const char* entryZeroForSend;
 };
 
-#ifdef _WIN32
-constexpr SystemTexts System{
-    "or the user's copy in %APPDATA%\\zavezudoz when that folder is not the user's), or:\n",
-    " or a name that fits several, 4\nfile not written.\n",
-    "Entry 0 is the MIDI mapper, the system's default MIDI output.\n",
-    "  --port-name TEXT    a port's exact name, or a unique part of one (any case)\n",
-    "Entry 0 is the MIDI mapper, the system's default MIDI output.\n",
-};
-#else
-constexpr SystemTexts System{
-    "or the user's copy in ~/.config/zavezudoz when that folder is not the user's), or:\n",
-    ", a name that fits several or nothing\nconnected to the virtual output, 4 file "
-    "not written.\n",
-    "Entry 0 is dodoraz's own virtual output, which a patchbay connects to the device.\n",
-    "  --port-name TEXT    a port's exact name (the ALSA sequencer's trailing numbers\n"
-    "                      may be left out), or a unique part of one (any case)\n",
-    "Entry 0, dodoraz's own virtual output, is refused while nothing is connected to\n"
-    "it; with --wait-for-port, dodoraz waits for a connection instead.\n",
-};
-#endif
+SystemTexts systemTexts(const HelpSystem& system) {
+    SystemTexts texts{
+        "or the user's copy in " + system.userCopyFolder +
+            " when that folder is not the user's), or:\n",
+        " or a name that fits several, 4\nfile not written.\n",
+        "Entry 0 is the MIDI mapper, the system's default MIDI output.\n",
+        "  --port-name TEXT    a port's exact name, or a unique part of one (any case)\n",
+        "Entry 0 is the MIDI mapper, the system's default MIDI output.\n"};
+    if (system.connectedPorts) {
+        texts.noSuchPort =
+            ", a name that fits several or nothing\nconnected to the virtual output, 4 "
+            "file not written.\n";
+        texts.entryZero =
+            "Entry 0 is dodoraz's own virtual output, which a patchbay connects to the device.\n";
+        texts.entryZeroForSend =
+            "Entry 0, dodoraz's own virtual output, is refused while nothing is connected to\n"
+            "it; with --wait-for-port, dodoraz waits for a connection instead.\n";
+    }
+    if (system.numberedPortNames)
+        texts.portName =
+            "  --port-name TEXT    a port's exact name (the ALSA sequencer's trailing numbers\n"
+            "                      may be left out), or a unique part of one (any case)\n";
+    return texts;
+}
 
 } // namespace
 
-std::string HelpText(const std::string& topic) {
+std::string HelpText(const std::string& topic, const HelpSystem& system) {
+    const SystemTexts System = systemTexts(system);
     const std::string values =
         std::string("Values come from the settings file the window uses (zavezudoz.INI beside "
                     "this program,\n") +
-        System.userCopy +
-        "  --settings FILE     another settings file (never written)\n"
-        "  --mode 0-2          scan matrix mode (0 changeover key contacts, 1 parallel key\n"
-        "                      contacts, 2 changeover stop contacts)\n"
-        "  --scanrate 0-16383  scan-rate slider position\n"
-        "  --curve 0-8         velocity curve\n"
-        "  --channel 1-16      MIDI channel\n"
-        "  --pot1 0-127, --pot2 0-127, --pot3 0-127\n"
-        "                      MIDI controller numbers of the three pots\n"
-        "Numbers are plain decimal digits: no sign, so neither -0 nor +5.\n";
+        System.userCopy + "  --settings FILE     another settings file (never written)\n" +
+        valueOptionsHelp() + "Numbers are plain decimal digits: no sign, so neither -0 nor +5.\n";
     if (topic.empty())
         return std::string(
                    "dodoraz - sends the zerlan device its configuration, without a window.\n\n"

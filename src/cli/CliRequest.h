@@ -1,7 +1,9 @@
 #pragma once
 
+#include "config/DeviceFields.h"
 #include "config/DeviceSettings.h"
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -15,8 +17,9 @@ struct CliRequest {
     Command command = Command::Help;
     std::string helpTopic; // a command's name, or empty for the overview
     std::optional<std::filesystem::path> settings;
-    std::optional<int> mode, scanrate, curve, channel, pot1, pot2, pot3; // channel is 1..16
-    std::optional<int> port;                                             // port list entry
+    // The values' options, by DeviceFields, as given (the MIDI channel 1..16).
+    std::array<std::optional<int>, DeviceFields.size()> values;
+    std::optional<int> port; // port list entry
     std::optional<std::string> portName;
     std::optional<int> waitSeconds;
     std::filesystem::path exportFile;
@@ -34,5 +37,12 @@ CliRequest ParseCli(const std::vector<std::string>& args);
 // The stored settings with the request's options in place of their values.
 TDeviceSettings ApplyOverrides(TDeviceSettings settings, const CliRequest& request);
 
+// What the help tells differently for each system and MIDI service.
+struct HelpSystem {
+    bool connectedPorts;        // see MidiBackendTraits
+    bool numberedPortNames;     // see MidiBackendTraits
+    std::string userCopyFolder; // the folder of the user's own copy of the settings
+};
+
 // The help text of a command ("" for the overview); empty when there is no such command.
-std::string HelpText(const std::string& topic);
+std::string HelpText(const std::string& topic, const HelpSystem& system);

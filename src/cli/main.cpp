@@ -1,11 +1,11 @@
 // dodoraz: the configuration utility without a window, for scripts and headless instruments. On
-// Linux the MIDI service is RtMidi's, and its completions reach the commands through the
+// Linux its completions reach the commands through the
 // toolkit's event queue.
 #include "cli/CliCommands.h"
 #include "config/ScanTiming.h"
-#include "midi/rtmidi/RtMidiSystem.h"
-#include "qtsupport/PostToThread.h"
-#include "qtsupport/RegionalSettings.h"
+#include "midi/SystemMidi.h"
+#include "window/qt/PostToThread.h"
+#include "window/qt/RegionalSettings.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -18,8 +18,9 @@ int main(int argc, char* argv[]) {
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     QCoreApplication app(argc, argv);
     RefreshDecimalSymbol();
+    const MidiBackendTraits midi = SystemMidiTraits(ClientName);
     const CliHost host{
-        .midiSystem = [] { return std::make_unique<RtMidiSystem>(ClientName); },
+        .midiSystem = [] { return OpenMidiSystem(ClientName); },
         .post = PostToThread(QCoreApplication::instance()),
         .runPosted =
             [](std::chrono::milliseconds limit) {
@@ -27,8 +28,10 @@ int main(int argc, char* argv[]) {
                                                 static_cast<int>(limit.count()));
             },
         .decimalSymbol = DecimalSymbol(),
-        .connectedPorts = true,
-        .virtualOutput = std::string(ClientName) + ':' + RtMidiSystem::VirtualPortName,
+        .connectedPorts = midi.connectedPorts,
+        .numberedPortNames = midi.numberedPortNames,
+        .virtualOutput = midi.virtualOutput,
+        .userCopyFolder = "~/.config/zavezudoz",
         .out = [](std::string_view text) { std::cout.write(text.data(), std::ssize(text)); },
         // Through stdio, not std::cerr: the MIDI layer takes std::cerr for itself while it
         // connects (the MIDI library's only way of telling that no JACK server answered), and a

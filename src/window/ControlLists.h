@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window/FixedList.h"
+#include "config/FixedList.h"
 
 #include <string>
 #include <vector>

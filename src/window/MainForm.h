@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window/FixedList.h"
+#include "config/FixedList.h"
 
 #include <string_view>
 
@@ -49,6 +49,12 @@ inline constexpr Label Labels[] = {
 // MIDIOutCombo, empty until FormCreate lists the ports.
 inline constexpr Place PortList{116, 12, 189, 20};
 inline constexpr std::string_view PortListHint = "Use only HARDWARE ports!";
+// Its rows are drawn by the window: their height and the text's indent from the row's left edge.
+inline constexpr int PortRowHeight = 14;
+inline constexpr int PortTextIndent = 2;
+
+// Rows an opened drop-down list shows before it scrolls.
+inline constexpr int VisibleRows = 8;
 
 // The mode list's field shows the first mode although no entry is selected.
 inline constexpr List Lists[] = {

@@ -1,6 +1,7 @@
 #include "window/MainUnit.h"
 
 #include "config/ConfigMessage.h"
+#include "config/DeviceFields.h"
 #include "config/ListIndex.h"
 #include "config/ScanTiming.h"
 #include "midi/EmidioutputError.h"
@@ -60,14 +61,21 @@ template <typename Handler> bool TMainUnit::guarded(Handler&& handler) {
 }
 
 TDeviceSettings TMainUnit::CurrentSettings() const {
-    return {view_.PortList().SelectedEntry(),
-            view_.Selection(FixedList::ModeCBox),
-            view_.SliderPosition(),
-            view_.Selection(FixedList::RCBox),
-            view_.Selection(FixedList::MCBox),
-            view_.Selection(FixedList::P1Box),
-            view_.Selection(FixedList::P2Box),
-            view_.Selection(FixedList::P3Box)};
+    TDeviceSettings settings;
+    for (const DeviceField& field : DeviceFields) {
+        switch (field.control) {
+        case FieldControl::PortList:
+            settings.*field.member = view_.PortList().SelectedEntry();
+            break;
+        case FieldControl::List:
+            settings.*field.member = view_.Selection(field.list);
+            break;
+        case FieldControl::Slider:
+            settings.*field.member = view_.SliderPosition();
+            break;
+        }
+    }
+    return settings;
 }
 
 void TMainUnit::setSliderPosition(int position) {
@@ -143,17 +151,24 @@ void TMainUnit::StoreINI() {
 void TMainUnit::ReadINI() {
     // Each list's value is an entry of it or -1 already; only the port list's length is known here.
     const TDeviceSettings s = ControlValues(ReadSettings(settingsPath_()));
-    PortListControl& ports = view_.PortList();
-    ports.SelectEntry(IndexOrNone(s.PortIndex, ports.EntryCount()));
-    // Kept for a list that could not be built now (no MIDI service yet).
-    storedPortEntry_ = s.PortIndex;
-    view_.Select(FixedList::ModeCBox, s.ScanMatrixType);
-    setSliderPosition(s.Scanrate);
-    view_.Select(FixedList::RCBox, s.ResponseCurve);
-    view_.Select(FixedList::MCBox, s.MidiChannel);
-    view_.Select(FixedList::P1Box, s.Pot1Controller);
-    view_.Select(FixedList::P2Box, s.Pot2Controller);
-    view_.Select(FixedList::P3Box, s.Pot3Controller);
+    for (const DeviceField& field : DeviceFields) {
+        const std::int32_t value = s.*field.member;
+        switch (field.control) {
+        case FieldControl::PortList: {
+            PortListControl& ports = view_.PortList();
+            ports.SelectEntry(IndexOrNone(value, ports.EntryCount()));
+            // Kept for a list that could not be built now (no MIDI service yet).
+            storedPortEntry_ = value;
+            break;
+        }
+        case FieldControl::List:
+            view_.Select(field.list, value);
+            break;
+        case FieldControl::Slider:
+            setSliderPosition(value);
+            break;
+        }
+    }
 }
 
 void TMainUnit::FormClose() {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "config/DeviceSettings.h"
+#include "config/FixedList.h"
 #include "midi/MidiOutput.h"
 #include "settings/SettingsLocation.h"
-#include "window/FixedList.h"
 #include "window/MouseButton.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "config/FixedList.h"
 #include "midi/PostToOwner.h"
-#include "window/FixedList.h"
 
 #include <string>
 

@@ -1,3 +1,4 @@
+#include "Version.h"
 #include "cli/CliCommands.h"
 #include "cli/PostedTasks.h"
 #include "cli/TrackedMidiSystem.h"
@@ -71,6 +72,7 @@ struct Harness {
             .decimalSymbol = decimalSymbol,
             .connectedPorts = connectedPorts,
             .virtualOutput = "fake-client:virtual output",
+            .userCopyFolder = "~/.config/zavezudoz",
             .out = [this](std::string_view text) { out += text; },
             .err = [this](std::string_view text) { err += text; },
         };

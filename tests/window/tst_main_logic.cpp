@@ -1,4 +1,5 @@
 #include "config/ConfigMessage.h"
+#include "config/DeviceFields.h"
 #include "config/ScanTiming.h"
 #include "platform/NewFileLineEnd.h"
 #include "settings/SettingsFile.h"
@@ -77,6 +78,17 @@ TEST_CASE_FIXTURE(MainLogicTest, "list entries") {
 
 // Creation: the port list built and the mapper opened; the other controls keep their
 // starting values.
+// Each list has one entry per value the table lets its value take: the settings file, the message
+// and the command line accept exactly the entries the window shows.
+TEST_CASE("each value's list has as many entries as its range") {
+    for (const DeviceField& field : DeviceFields) {
+        if (field.control != FieldControl::List)
+            continue;
+        INFO(field.key);
+        CHECK(Entries(field.list).size() == static_cast<std::size_t>(field.count));
+    }
+}
+
 TEST_CASE_FIXTURE(MainLogicTest, "creation") {
     auto w = makeWindow(false);
     CHECK(sys.log == Log{"count", "count", "describe -1", "count", "describe 0", "count",

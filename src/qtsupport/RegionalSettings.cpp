@@ -1,9 +1,0 @@
-#include "qtsupport/RegionalSettings.h"
-
-#include "config/ScanTiming.h"
-
-#include <QLocale>
-
-void RefreshDecimalSymbol() {
-    SetDecimalSymbol(QLocale::system().decimalPoint().toStdString());
-}

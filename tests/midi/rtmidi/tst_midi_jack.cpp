@@ -1,0 +1,249 @@
+#include "config/ConfigMessage.h"
+#include "midi/EmidioutputError.h"
+#include "midi/MidiOutput.h"
+#include "midi/PortOperations.h"
+#include "midi/rtmidi/RtMidiSystem.h"
+#include "support/JackServer.h"
+#include "support/StderrCapture.h"
+#include "support/VectorPortList.h"
+#include "window/qt/PostToThread.h"
+
+#include <QTest>
+#include <algorithm>
+#include <memory>
+
+using Messages = std::vector<std::vector<int>>;
+
+// The real MIDI path: RtMidi over a private JACK server, with jack_midi_dump as the device.
+class TestMidiJack : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<JackServer> jack;
+    const ConfigMessage message = BuildConfigMessage(TDeviceSettings{});
+    const std::vector<int> expected{0xF0, 0x00, 0x21, 0x7F, 0x12, 0x00, 0x00, 0x7F, 0x7E,
+                                    0x00, 0x00, 0x00, 0x07, 0x08, 0x09, 0x00, 0xF7};
+
+    void send(TMidiOutput& out) {
+        out.SendLong(message.data(), static_cast<std::uint16_t>(message.size()));
+    }
+
+private slots:
+    // Run first, before any server exists under this name.
+    void noServiceFailsQuietly() {
+        qputenv("JACK_DEFAULT_SERVER", "dodoraz-test-no-such-server");
+        qputenv("JACK_NO_START_SERVER", "1");
+        StderrCapture err;
+        RtMidiSystem sys("dodoraz-e2e", RtMidiSystem::Service::Jack);
+        TMidiOutput out(sys, PostToThread(QCoreApplication::instance()));
+        QCOMPARE(out.DeviceCount(), 0);
+        QString text;
+        try {
+            out.SetDeviceID(-1);
+        } catch (const EmidioutputError& e) {
+            text = QString::fromStdString(e.message());
+        }
+        QVERIFY(!out.Open());
+        QVERIFY2(text.startsWith("No MIDI service"), qPrintable(text));
+        QCOMPARE(err.text(), QByteArray());
+    }
+
+    void startServer() {
+        REQUIRE_JACK_TOOLS();
+        jack = std::make_unique<JackServer>();
+        QString why;
+        QVERIFY2(jack->start(why), qPrintable(why));
+        QVERIFY(jack->startReceiver());
+    }
+
+    void sendToReceiverPort() {
+        QVERIFY(jack);
+        StderrCapture err;
+        RtMidiSystem sys("dodoraz-e2e", RtMidiSystem::Service::Jack);
+        TMidiOutput out(sys, PostToThread(QCoreApplication::instance()));
+        VectorPortList list;
+        BuildPortList(out, list);
+        QCOMPARE(list.entries.front(), std::string(RtMidiSystem::VirtualPortDescription));
+        const auto it = std::find(list.entries.begin(), list.entries.end(), "receiver:input");
+        QVERIFY(it != list.entries.end());
+
+        SwitchPort(out, static_cast<int>(it - list.entries.begin()));
+        QVERIFY(out.IsOpen());
+        QVERIFY(jack->waitForConnection("dodoraz-e2e:output", "receiver:input"));
+        send(out);
+        const Messages got = jack->waitForMessages(1);
+        QCOMPARE(got.size(), std::size_t(1));
+        QCOMPARE(got[0], expected);
+        QTRY_COMPARE(out.PendingBuffers(), std::size_t(0));
+
+        // A send with no port open is refused, and nothing is delivered later on another port.
+        ClosePort(out);
+        QVERIFY_THROWS_EXCEPTION(EmidioutputError, send(out));
+        QCOMPARE(err.text(), QByteArray());
+    }
+
+    void sendThroughVirtualPort() {
+        QVERIFY(jack);
+        const std::size_t before = jack->received().size();
+        RtMidiSystem sys("dodoraz-e2e", RtMidiSystem::Service::Jack);
+        TMidiOutput out(sys, PostToThread(QCoreApplication::instance()));
+        VectorPortList list;
+        BuildPortList(out, list); // opens entry 0, the virtual port
+        QVERIFY(out.IsOpen());
+        QVERIFY(jack->waitForPort("dodoraz-e2e:virtual output"));
+        QVERIFY(jack->connect("dodoraz-e2e:virtual output", "receiver:input"));
+        send(out);
+        send(out);
+        const Messages got = jack->waitForMessages(before + 2);
+        QCOMPARE(got.size(), before + 2);
+        QCOMPARE(got[before], expected);
+        QCOMPARE(got[before + 1], expected);
+
+        // The virtual port exists only while it is open.
+        ClosePort(out);
+        QTRY_VERIFY(!jack->ports().contains("dodoraz-e2e:virtual output"));
+    }
+
+    // What is connected to the open port, as the service counts it: none, then each connection.
+    void connectionsOfTheOpenPort() {
+        QVERIFY(jack);
+        RtMidiSystem sys("dodoraz-e2e", RtMidiSystem::Service::Jack);
+        int count = -1;
+        QVERIFY(!sys.connectionCount(1, count).isOk()); // no port open
+        MidiSystem::Handle handle = 0;
+        QVERIFY(sys.open(-1, handle).isOk());
+        QVERIFY(jack->waitForPort("dodoraz-e2e:virtual output"));
+        QVERIFY(sys.connectionCount(handle, count).isOk());
+        QCOMPARE(count, 0);
+        QVERIFY(jack->startReceiver("second"));
+        for (const char* receiver : {"receiver:input", "second:input"})
+            QVERIFY(jack->connect("dodoraz-e2e:virtual output", receiver));
+        QVERIFY(sys.connectionCount(handle, count).isOk());
+        QCOMPARE(count, 2);
+        QVERIFY(!sys.connectionCount(handle + 1, count).isOk());
+        QVERIFY(sys.close(handle).isOk());
+
+        // A device port is connected to the device it was opened for.
+        std::string name;
+        int device = 0;
+        while (sys.describe(device, name).isOk() && name != "receiver:input")
+            ++device;
+        QCOMPARE(name, std::string("receiver:input"));
+        QVERIFY(sys.open(device, handle).isOk());
+        QVERIFY(sys.connectionCount(handle, count).isOk());
+        QCOMPARE(count, 1);
+        QVERIFY(sys.close(handle).isOk());
+    }
+
+    // A port list with no entry chosen asks for device -2: the service says so in words a user
+    // understands.
+    void noEntryChosen() {
+        QVERIFY(jack);
+        RtMidiSystem sys("dodoraz-e2e", RtMidiSystem::Service::Jack);
+        TMidiOutput out(sys, PostToThread(QCoreApplication::instance()));
+        VectorPortList list;
+        ListPorts(out, list);
+        QString text;
+        try {
+            SwitchPort(out, -1);
+        } catch (const EmidioutputError& e) {
+            text = QString::fromStdString(e.message());
+        }
+        QCOMPARE(text, QString("No MIDI output port is chosen"));
+        QVERIFY(!out.IsOpen());
+    }
+
+    // Device numbers name the ports they named when the list was taken: a client that leaves
+    // meanwhile shifts nothing, its own entry no longer opens, and a port whose receiver leaves
+    // while it is open stops sending and names the port.
+    void portsGoneAfterListing() {
+        QVERIFY(jack);
+        QVERIFY(jack->startReceiver("early"));
+        QVERIFY(jack->startReceiver("late"));
+        RtMidiSystem sys("dodoraz-e2e", RtMidiSystem::Service::Jack);
+        TMidiOutput out(sys, PostToThread(QCoreApplication::instance()));
+        VectorPortList list;
+        ListPorts(out, list);
+        const auto entryOf = [&](const char* port) {
+            const auto it = std::find(list.entries.begin(), list.entries.end(), port);
+            return it == list.entries.end() ? -1 : static_cast<int>(it - list.entries.begin());
+        };
+        // The one that leaves stands before the other, so that the numbers after it shift.
+        const bool earlyFirst = entryOf("early:input") < entryOf("late:input");
+        const QString leaving = earlyFirst ? "early" : "late";
+        const QString staying = earlyFirst ? "late" : "early";
+        const int leavingEntry = entryOf(qPrintable(leaving + ":input"));
+        const int stayingEntry = entryOf(qPrintable(staying + ":input"));
+        QVERIFY(leavingEntry > 0 && stayingEntry > leavingEntry);
+        QVERIFY(jack->stopReceiver(leaving));
+
+        SwitchPort(out, stayingEntry);
+        QVERIFY(out.IsOpen());
+        QCOMPARE(out.ProductName(), (staying + ":input").toStdString());
+        QVERIFY(jack->waitForConnection("dodoraz-e2e:output", staying + ":input"));
+        send(out);
+        const Messages got = jack->waitForMessages(1, staying);
+        QCOMPARE(got.size(), std::size_t(1));
+        QCOMPARE(got[0], expected);
+
+        SwitchPort(out, leavingEntry);
+        QVERIFY(!out.IsOpen());
+
+        SwitchPort(out, stayingEntry);
+        QVERIFY(jack->waitForConnection("dodoraz-e2e:output", staying + ":input"));
+        QVERIFY(jack->stopReceiver(staying));
+        QString text;
+        try {
+            send(out);
+        } catch (const EmidioutputError& e) {
+            text = QString::fromStdString(e.message());
+        }
+        QCOMPARE(text, "The MIDI output port \"" + staying + ":input\" is no longer there");
+        QVERIFY(out.PortLost());
+        QVERIFY(out.Close()); // a lost port closes without asking the service
+    }
+
+    // The server dies under an open port: the next send fails with a clear text, nothing hangs,
+    // and once the server is back, switching to the port again works.
+    void serverKilledAndBack() {
+        QVERIFY(jack);
+        RtMidiSystem sys("dodoraz-e2e", RtMidiSystem::Service::Jack);
+        TMidiOutput out(sys, PostToThread(QCoreApplication::instance()));
+        VectorPortList list;
+        BuildPortList(out, list);
+        QCoreApplication::processEvents(); // the idle moment in which the server watch starts
+        SwitchPort(out, 1);
+        QVERIFY(jack->waitForConnection("dodoraz-e2e:output", "receiver:input"));
+        const std::size_t before = jack->received().size();
+        send(out);
+        QCOMPARE(jack->waitForMessages(before + 1).size(), before + 1);
+
+        jack->killServer();
+        // Sends may still succeed until JACK has told us; the first that fails says why.
+        QString text;
+        for (int attempt = 0; attempt < 100 && text.isEmpty(); ++attempt) {
+            try {
+                send(out);
+                QTest::qWait(50);
+            } catch (const EmidioutputError& e) {
+                text = QString::fromStdString(e.message());
+            }
+        }
+        QVERIFY2(text.contains("JACK server has stopped"), qPrintable(text));
+
+        QString why;
+        QVERIFY2(jack->restart(why), qPrintable(why));
+        QVERIFY(jack->startReceiver());
+        SwitchPort(out, 1);
+        QVERIFY(out.IsOpen());
+        QVERIFY(jack->waitForConnection("dodoraz-e2e:output", "receiver:input"));
+        send(out);
+        const Messages got = jack->waitForMessages(1);
+        QCOMPARE(got.size(), std::size_t(1));
+        QCOMPARE(got[0], expected);
+    }
+
+    void cleanupTestCase() { jack.reset(); }
+};
+
+QTEST_GUILESS_MAIN(TestMidiJack)
+#include "tst_midi_jack.moc"
