@@ -21,7 +21,7 @@ xvfb=""
 cleanup() {
   WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
-  rm -rf "$work"
+  [ -n "${KEEP:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -44,9 +44,10 @@ for _ in $(seq 100); do
 done
 export DISPLAY=":$display" WINEPREFIX="$work/prefix" WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml,winepulse.drv=" LC_ALL=C.UTF-8
-timeout 300 wine wineboot -i >"$work/boot.log" 2>&1
 # The prefix's server stays up between the starts, as on a desktop where wine already runs.
+mkdir -p "$WINEPREFIX"
 wineserver -p
+timeout 300 wine wineboot -i >"$work/boot.log" 2>&1
 cp "$stage/zavezudoz.exe" "$work/floor_window.exe" "$work/prefix/drive_c/"
 printf '[MIDI I/O]\r\nMIDIOutIDX=1\r\n' >"$work/prefix/drive_c/zavezudoz.INI"
 cp "$bw/tests/windows/libseqstub.so" "$work/"
@@ -61,7 +62,7 @@ for _ in 0 $(seq "$starts"); do
 done
 # min median max of the measured starts (the first line is the warm-up).
 stats() { tail -n +2 "$1" | cut -d' ' -f1 | sort -n |
-  awk '{v[NR]=$1} END {printf "%s %s %s", v[1], v[int((NR+1)/2)], v[NR]}'; }
+  awk '{v[NR]=$1} END {printf "%s %s %s\n", v[1], v[int((NR+1)/2)], v[NR]}'; }
 read -r app_min app_med app_max < <(stats "$work/app")
 read -r floor_min floor_med floor_max < <(stats "$work/floor")
 
