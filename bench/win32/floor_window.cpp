@@ -1,10 +1,11 @@
 // The floor for the Windows program's start-up and size: what any MIDI program with this window
 // must do. A Win32 window of the utility's client size (315 x 332 at 96 dpi) with the version 6
-// common controls (the program's manifest), that counts the MIDI outputs, reads their names and
+// common controls (a manifest of its own), that counts the MIDI outputs, reads their names and
 // opens the default output before it shows; built the same way as the programs.
+#include <windows.h>
+// They need the types of windows.h.
 #include <commctrl.h>
 #include <mmsystem.h>
-#include <windows.h>
 
 namespace {
 
