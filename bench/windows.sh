@@ -53,9 +53,10 @@ printf '[MIDI I/O]\r\nMIDIOutIDX=1\r\n' >"$work/prefix/drive_c/zavezudoz.INI"
 cp "$bw/tests/windows/libseqstub.so" "$work/"
 midi=(env LD_PRELOAD="$work/libseqstub.so" SEQSTUB_PORTS="Zerlan:Zerlan MIDI 1"
   SEQSTUB_LOG="$work/seqstub.log")
+# The program's window, not its taskbar entry ("dodoraz - Configuration Utility", shown first).
 # One start of each, not measured: wine's first start of a program fills its caches.
 for _ in 0 $(seq "$starts"); do
-  timeout 60 "$xhelper" launch-map "dodoraz - Configuration Utility" \
+  timeout 60 "$xhelper" launch-map "zerlan Settings utility" \
     "${midi[@]}" wine 'C:\zavezudoz.exe' >>"$work/app" 2>>"$work/launch.log"
   timeout 60 "$xhelper" launch-map "floor window" \
     "${midi[@]}" wine 'C:\floor_window.exe' >>"$work/floor" 2>>"$work/launch.log"
