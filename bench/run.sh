@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 starts=${1:-15}
+load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 bash scripts/build.sh >/dev/null
 b=build
 
@@ -60,8 +61,8 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 # FLOOR_OWN (SERVICE: "" for jackd, else ", NAME").
 floor_rows() {
     echo "| start-up of the text window that also opens, activates and asks a JACK client for its ports before it shows (floor of a JACK program)$1 | $5 ms | text window $4 ms | $(ratio "$5" "$4") | |"
-    echo "| start-up to window mapped$1, against that floor | $2 ms | text window with JACK client $5 ms | $(ratio "$2" "$5") | |"
-    echo "| peak resident memory less shared memory$1, against that floor | $3 kB | text window with JACK client $6 kB | $(ratio "$3" "$6") | |"
+    echo "| start-up to window mapped$1, against that floor | $2 ms | text window with JACK client $5 ms | $(ratio "$2" "$5") | ≤ 1.10 |"
+    echo "| peak resident memory less shared memory$1, against that floor | $3 kB | text window with JACK client $6 kB | $(ratio "$3" "$6") | ≤ 1.10 |"
 }
 echo "| measure | dodoraz | reference | ratio | target |"
 echo "|---|---|---|---|---|"
@@ -78,5 +79,11 @@ echo "| button down to message handed to the MIDI service (median / p99 of 200) 
 echo "| hand-off to arrival at a JACK receiver (median / p99 of 200) | ${arrival_med} / ${arrival_p99} µs | one JACK period ${period} µs | $(ratio "$arrival_p99" "$period") | ≤ 1 |"
 echo "| messages that did not arrive (of 200), each in a JACK cycle that ran late | ${lost} | late cycles during the run: ${late} | | 0 |"
 while read -r size settings copy; do
-    echo "| write + read back the settings file of ${size} bytes (median of 21) | ${settings} µs | plain flushed copy ${copy} µs | $(ratio "$settings" "$copy") | ≤ 3 |"
+    echo "| write + read back the settings file of ${size} bytes (median of 21) | ${settings} µs | plain flushed copy ${copy} µs | $(ratio "$settings" "$copy") | ≤ 2 |"
 done < "$work/io"
+# The Windows programs against their floor, under wine, when the Windows build is there.
+if ls -d build-windows/package/dodoraz-*-windows-x64 >/dev/null 2>&1; then
+    bash bench/windows.sh "$starts"
+fi
+echo
+echo "Load average (1, 5, 15 minutes) at the start: ${load_start}; at the end: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) cores."

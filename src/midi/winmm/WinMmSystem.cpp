@@ -6,6 +6,8 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -112,8 +114,21 @@ struct WinMmSystem::Impl {
     std::map<Handle, Port> ports;
     Handle nextHandle = 1;
 
+    // Asks the system for its devices once, beside the caller's start: the first such question
+    // loads and starts the MIDI drivers (under wine 20 to 100 ms), which the window's creation then
+    // need not wait for. Every call here waits for it first, so that the system is only ever asked
+    // from one thread at a time.
+    std::thread warmUp;
+
     explicit Impl(const WinMmApi& functions)
         : api(functions) {}
+
+    ~Impl() { ready(); }
+
+    void ready() {
+        if (warmUp.joinable())
+            warmUp.join();
+    }
 
     MidiStatus failure(MMRESULT code) const { return ::failure(api, code); }
 
@@ -219,12 +234,19 @@ struct WinMmSystem::Impl {
 };
 
 WinMmSystem::WinMmSystem()
-    : WinMmSystem(WinMmApi::System()) {}
+    : WinMmSystem(WinMmApi::System()) {
+    try {
+        impl_->warmUp = std::thread([] { (void)midiOutGetNumDevs(); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the first call loads the drivers itself.
+    }
+}
 
 WinMmSystem::WinMmSystem(const WinMmApi& api)
     : impl_(std::make_unique<Impl>(api)) {}
 
 WinMmSystem::~WinMmSystem() {
+    impl_->ready();
     while (!impl_->ports.empty())
         (void)impl_->close(impl_->ports.begin()->first, true);
 }
@@ -234,10 +256,12 @@ MidiStatus WinMmSystem::Failure(std::uint32_t code) {
 }
 
 int WinMmSystem::deviceCount() {
+    impl_->ready();
     return static_cast<int>(impl_->api.getNumDevs());
 }
 
 MidiStatus WinMmSystem::describe(int device, std::string& name) {
+    impl_->ready();
     MIDIOUTCAPSW caps{};
     if (const MMRESULT result = impl_->api.getDevCaps(deviceId(device), &caps, sizeof caps);
         result != MMSYSERR_NOERROR)
@@ -247,6 +271,7 @@ MidiStatus WinMmSystem::describe(int device, std::string& name) {
 }
 
 MidiStatus WinMmSystem::open(int device, Handle& handle) {
+    impl_->ready();
     InFlight& shared = inFlight();
     DWORD_PTR serial = 0;
     {
@@ -269,17 +294,20 @@ MidiStatus WinMmSystem::open(int device, Handle& handle) {
 }
 
 MidiStatus WinMmSystem::close(Handle handle) {
+    impl_->ready();
     const Impl::Port* port = impl_->find(handle);
     // A port whose device went away closes without the system's say.
     return impl_->close(handle, port != nullptr && port->lost);
 }
 
 bool WinMmSystem::isLost(Handle handle) {
+    impl_->ready();
     const Impl::Port* port = impl_->find(handle);
     return port != nullptr && port->lost;
 }
 
 MidiStatus WinMmSystem::sendLong(Handle handle, std::span<const std::uint8_t> bytes, Done done) {
+    impl_->ready();
     Impl::Port* port = impl_->find(handle);
     if (port == nullptr) {
         // The system's own answer for a send on no port: it refuses the header of a handle that
