@@ -24,7 +24,7 @@ windows=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine nsis doctest-dev zip 
          x11-utils x11-apps)
 # The web page: emscripten (its libc++, its prebuilt cache of system libraries), node to run the
 # unit tests and the end-to-end driver, Chromium for Web MIDI; the sequencer stand-in is C; zip.
-web=(emscripten nodejs chromium gcc doctest-dev zip python3 cmake make ninja-build)
+web=(emscripten nodejs chromium gcc libasound2-dev doctest-dev zip python3 cmake make ninja-build)
 case "${1:-all}" in
   run) ;;
   # the Debian package: its libraries' dependencies (dpkg-shlibdeps, which uses file)
