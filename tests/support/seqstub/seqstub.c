@@ -16,6 +16,9 @@
  *                   and lines starting with "#" for the calls that open, connect and close.
  *   SEQSTUB_USER_CLIENTS  when set, the entries' clients are user clients (Chromium lists only
  *                   those without a card); otherwise kernel clients, as wine expects them.
+ *   SEQSTUB_CONTROL a file that the stand-in reads every 20 ms: the indexes of the entries that
+ *                   are unplugged now, separated by blanks. An unplugged entry is not listed and
+ *                   takes no events; its leaving and its coming back are announced.
  *   SEQSTUB_REFUSE  an entry ("client:port") that cannot be reached: subscribing to it fails, and
  *                   so does making the sending port that wine makes for it before it subscribes
  *                   (wine's own name for it: "WINE ALSA Output" for its device 0, "WINE ALSA
@@ -34,6 +37,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #define EXPORT __attribute__((visibility("default")))
 
@@ -94,6 +98,7 @@ static struct entry entries[MaxPorts];
 static int entry_count;
 static int refused = -1; /* entry index */
 static int next_client = FirstClient + MaxPorts;
+static int unplugged[MaxPorts]; /* 1 while the entry is unplugged */
 
 static void copy_name(char* to, const char* from, size_t length) {
     if (length >= NameSize)
@@ -128,8 +133,11 @@ static void read_environment(void) {
     }
 }
 
+static void start_control(void);
+
 static void setup(void) {
     pthread_once(&once, read_environment);
+    start_control();
 }
 
 static void log_line(const char* format, ...) {
@@ -149,7 +157,7 @@ static void log_line(const char* format, ...) {
 /* The entry at a sequencer address, or -1. */
 static int entry_at(int client, int port) {
     const int index = client - FirstClient;
-    return port == 0 && index >= 0 && index < entry_count ? index : -1;
+    return port == 0 && index >= 0 && index < entry_count && !unplugged[index] ? index : -1;
 }
 
 EXPORT int snd_seq_open(snd_seq_t** handle, const char* name, int streams, int mode) {
@@ -184,6 +192,60 @@ static void queue_event(struct _snd_seq* to, const snd_seq_event_t* ev) {
     to->queued[to->queued_count++] = *ev;
     const char byte = 1;
     (void)!write(to->wake[1], &byte, 1);
+}
+
+/* Announces an entry's port leaving or coming back, with its client; the lock is held. */
+static void announce_entry(int index, int plugged) {
+    snd_seq_event_t ev;
+    memset(&ev, 0, sizeof ev);
+    ev.source.client = SND_SEQ_CLIENT_SYSTEM;
+    ev.source.port = SND_SEQ_PORT_SYSTEM_ANNOUNCE;
+    ev.data.addr.client = (unsigned char)(FirstClient + index);
+    ev.data.addr.port = 0;
+    const int types[2][2] = {{SND_SEQ_EVENT_PORT_EXIT, SND_SEQ_EVENT_CLIENT_EXIT},
+                             {SND_SEQ_EVENT_CLIENT_START, SND_SEQ_EVENT_PORT_START}};
+    for (int t = 0; t < 2; ++t) {
+        ev.type = (snd_seq_event_type_t)types[plugged][t];
+        for (int i = 0; i < MaxOpen; ++i)
+            if (open_clients[i] && open_clients[i]->announce)
+                queue_event(open_clients[i], &ev);
+    }
+}
+
+static void* watch_control(void* path) {
+    for (;;) {
+        const struct timespec pause = {0, 20 * 1000 * 1000};
+        nanosleep(&pause, NULL);
+        int now[MaxPorts] = {0};
+        FILE* file = fopen((const char*)path, "r");
+        int index;
+        while (file && fscanf(file, "%d", &index) == 1)
+            if (index >= 0 && index < MaxPorts)
+                now[index] = 1;
+        if (file)
+            fclose(file);
+        pthread_mutex_lock(&lock);
+        for (int i = 0; i < entry_count; ++i)
+            if (now[i] != unplugged[i]) {
+                unplugged[i] = now[i];
+                log_line("# %s %d:0\n", now[i] ? "unplug" : "plug in", FirstClient + i);
+                announce_entry(i, !now[i]);
+            }
+        pthread_mutex_unlock(&lock);
+    }
+    return NULL;
+}
+
+static void start_watch(void) {
+    const char* path = getenv("SEQSTUB_CONTROL");
+    pthread_t thread;
+    if (path && pthread_create(&thread, NULL, watch_control, (void*)path) == 0)
+        pthread_detach(thread);
+}
+
+static pthread_once_t watch_once = PTHREAD_ONCE_INIT;
+static void start_control(void) {
+    pthread_once(&watch_once, start_watch);
 }
 
 EXPORT int snd_seq_close(snd_seq_t* seq) {
@@ -417,14 +479,15 @@ EXPORT int snd_seq_free_event(snd_seq_event_t* ev) {
     return 0;
 }
 
+/* Input to wait for: the announcements, for Chromium's clients (wine's read none). */
 EXPORT int snd_seq_poll_descriptors_count(snd_seq_t* seq, short events) {
     (void)seq;
-    return (events & POLLIN) ? 1 : 0;
+    return (events & POLLIN) && getenv("SEQSTUB_USER_CLIENTS") ? 1 : 0;
 }
 
 EXPORT int snd_seq_poll_descriptors(snd_seq_t* seq, struct pollfd* pfds, unsigned int space,
                                     short events) {
-    if (space < 1 || !(events & POLLIN))
+    if (space < 1 || !(events & POLLIN) || !getenv("SEQSTUB_USER_CLIENTS"))
         return 0;
     pfds[0].fd = seq->wake[0];
     pfds[0].events = POLLIN;
@@ -457,7 +520,9 @@ EXPORT snd_seq_client_type_t snd_seq_client_info_get_type(const snd_seq_client_i
 EXPORT int snd_seq_query_next_client(snd_seq_t* seq, snd_seq_client_info_t* info) {
     (void)seq;
     setup();
-    const int next = info->client < FirstClient ? FirstClient : info->client + 1;
+    int next = info->client < FirstClient ? FirstClient : info->client + 1;
+    while (next - FirstClient < entry_count && unplugged[next - FirstClient])
+        ++next;
     if (next - FirstClient >= entry_count)
         return -ENOENT;
     info->client = next;

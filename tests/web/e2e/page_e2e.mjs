@@ -62,6 +62,8 @@ async function session({ports, permission = 'granted'}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'dodoraz-web-e2e-'));
   const log = path.join(dir, 'sequencer.log');
   fs.writeFileSync(log, '');
+  const control = path.join(dir, 'unplugged');
+  fs.writeFileSync(control, '');
   const server = await serve();
   let browser;
   try {
@@ -72,7 +74,7 @@ async function session({ports, permission = 'granted'}) {
     // Its crash reports and caches stay in the case's folder too.
     env: {...process.env, HOME: dir, XDG_CONFIG_HOME: dir, XDG_CACHE_HOME: dir,
           LD_PRELOAD: seqstub, SEQSTUB_PORTS: ports.join('|'), SEQSTUB_LOG: log,
-          SEQSTUB_USER_CLIENTS: '1'},
+          SEQSTUB_USER_CLIENTS: '1', SEQSTUB_CONTROL: control},
     protocolTimeout: 30000, timeout: 30000,
   });
   } catch (e) {
@@ -104,7 +106,28 @@ async function session({ports, permission = 'granted'}) {
     fs.rmSync(dir, {recursive: true, force: true});
     assert.deepEqual(pageErrors, []);
   };
-  return {page, sent, open, close, log};
+  // Unplugs the entries given (indexes in `ports`), plugs the others in, and waits until the
+  // page's Web MIDI shows the port of `name` in that state.
+  const unplug = async (indexes, name, state) => {
+    fs.writeFileSync(control, indexes.join(' '));
+    try {
+      // Chromium drops a port that went away from the outputs, where others keep it disconnected.
+      await until(`"${name}" ${state}`, 10000, () => page.evaluate((name, state) => {
+        let now = 'disconnected';
+        Module.webMidi.access.outputs.forEach(port => { if (port.name === name) now = port.state; });
+        return now === state;
+      }, name, state));
+    } catch (e) {
+      const ports = await page.evaluate(() => {
+        const list = [];
+        Module.webMidi.access.outputs.forEach(p => list.push([p.name, p.state]));
+        return JSON.stringify(list);
+      });
+      e.message += `\nthe page's outputs: ${ports}\nthe stand-in's log:\n${fs.readFileSync(log, 'utf8')}`;
+      throw e;
+    }
+  };
+  return {page, sent, open, close, log, unplug};
 }
 
 // What the user sees.
@@ -283,8 +306,38 @@ test('a desktop settings file opened: its values shown and sent, the port kept',
   }
 });
 
+test('a port that leaves and comes back: the send names it, then finds it again by its name', async () => {
+  const s = await session({ports: ['zerlan:zerlan MIDI 1', 'Synth:Synth port']});
+  try {
+    await s.page.select('#MIDIOutCombo', 'zerlan MIDI 1');
+    await s.page.click('#SendBtn');
+    await until('the first send', 5000, () => s.sent().length === 1);
+    await until('"Done!" and back', 5000, async () => (await seen(s.page)).send === 'Send Configuration!');
+
+    await s.unplug([0], 'zerlan MIDI 1', 'disconnected');
+    await s.page.click('#SendBtn');
+    let v = await until('the box', 5000, async () => { const v = await seen(s.page); return v.box && v; });
+    assert.deepEqual(v.box, {title, text: 'The MIDI output port "zerlan MIDI 1" is no longer there.'});
+    assert.equal(v.send, 'Send Configuration!');
+    await closeBox(s.page);
+    assert.equal(s.sent().length, 1, 'nothing sent while it is gone');
+
+    await s.unplug([], 'zerlan MIDI 1', 'connected');
+    await s.page.click('#SendBtn');
+    const got = await until('the send after the return', 5000, () => s.sent().length === 2 && s.sent());
+    assert.deepEqual(got[1], {index: 0, port: 'zerlan:zerlan MIDI 1', bytes: hex(message(Defaults))});
+    v = await seen(s.page);
+    assert.equal(v.box, null);
+    assert.equal(v.ports.entries[v.ports.selected], 'zerlan MIDI 1');
+  } finally {
+    await s.close();
+  }
+});
+
+// ONLY=text runs the cases whose names hold the text.
+const chosen = cases.filter(c => !process.env.ONLY || c.name.includes(process.env.ONLY));
 let failed = 0;
-for (const c of cases) {
+for (const c of chosen) {
   try {
     await c.run();
     console.log(`ok: ${c.name}`);
@@ -293,5 +346,5 @@ for (const c of cases) {
     console.log(`FAILED: ${c.name}\n${e.stack}`);
   }
 }
-console.log(`${cases.length - failed} of ${cases.length} cases passed`);
+console.log(`${chosen.length - failed} of ${chosen.length} cases passed`);
 process.exit(failed ? 1 : 0);
