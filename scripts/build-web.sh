@@ -7,9 +7,14 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh web
 . scripts/web-env.sh build-web
 targets=()
-[ "${1:-}" = page ] && targets=(--target dodoraz_page)
-if [ ! -f build-web/CMakeCache.txt ]; then
-    emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DBUILD_TESTING="$([ "${1:-}" = page ] && echo OFF || echo ON)"
+options=(-DBUILD_TESTING=ON)
+if [ "${1:-}" = page ]; then
+    targets=(--target dodoraz_page)
+    # A new folder for the page alone skips the tests; an existing one keeps what it has.
+    options=()
+    [ -f build-web/CMakeCache.txt ] || options=(-DBUILD_TESTING=OFF)
 fi
+generator=()
+[ -f build-web/CMakeCache.txt ] || generator=(-G Ninja)
+emcmake cmake -S . -B build-web "${generator[@]}" -DCMAKE_BUILD_TYPE=Release "${options[@]}" >/dev/null
 cmake --build build-web --parallel "$(nproc)" "${targets[@]}"

@@ -190,6 +190,13 @@ test('the window at the first start, and the exact 17 bytes at the chosen port',
     assert.deepEqual({mode: v.mode, scanrate: v.scanrate, curve: v.curve, channel: v.channel,
                       pot1: v.pot1, pot2: v.pot2, pot3: v.pot3}, Defaults);
     await s.page.select('#MIDIOutCombo', 'zerlan MIDI 1');
+    // Every caption the button shows, in order.
+    await s.page.evaluate(() => {
+      window.captions = [];
+      const button = document.getElementById('SendBtn');
+      new MutationObserver(() => window.captions.push(button.textContent))
+          .observe(button, {childList: true, characterData: true, subtree: true});
+    });
     const table = [
       {settings: Defaults, button: 'left'},
       {settings: {mode: 2, scanrate: 16383, curve: 8, channel: 15, pot1: 127, pot2: 0, pot3: 64}, button: 'right'},
@@ -202,7 +209,9 @@ test('the window at the first start, and the exact 17 bytes at the chosen port',
       const got = await until(`send ${n + 1}`, 5000, () => s.sent().length === n + 1 && s.sent());
       assert.deepEqual(got[n], {index: 0, port: 'zerlan:zerlan MIDI 1', bytes: hex(message(row.settings))},
                        `send ${n + 1}, ${row.button} button`);
-      await until('"Done!" and back', 5000, async () => (await seen(s.page)).send === 'Send Configuration!');
+      const captions = await until('"Done!" and back', 5000, () => s.page.evaluate(
+          count => window.captions.length === count && window.captions, 2 * (n + 1)));
+      assert.deepEqual(captions.slice(-2), ['Done!', 'Send Configuration!']);
     }
     v = await seen(s.page);
     assert.equal(v.timing, '7001.20 uS / 142.83 Hz');
