@@ -8,6 +8,7 @@
 #include "window/web/Dom.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <emscripten/emscripten.h>
 #include <functional>
 #include <utility>
@@ -192,6 +193,10 @@ WebView::WebView()
     for (const Control control : TabOrder)
         Dom::SetAttribute(controlId(control), "tabindex", std::to_string(order++));
 
+    ReadDecimalSymbol();
+}
+
+void WebView::ReadDecimalSymbol() {
     view_read_decimal_symbol();
     const std::unique_ptr<char, decltype(&std::free)> symbol(view_decimal_symbol(), &std::free);
     SetDecimalSymbol(symbol.get());

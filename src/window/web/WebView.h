@@ -26,6 +26,10 @@ public:
     // The window is shown: the page becomes visible with the focus on the first control.
     void Show();
 
+    // Takes the decimal symbol of the browser's language for the timing text, as at the start;
+    // the label shows a changed one from its next refresh on.
+    static void ReadDecimalSymbol();
+
     int Selection(FixedList list) const override;
     void Select(FixedList list, int index) override;
     PortListControl& PortList() override { return ports_; }

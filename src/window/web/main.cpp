@@ -73,6 +73,9 @@ EMSCRIPTEN_KEEPALIVE void web_timer1() {
 EMSCRIPTEN_KEEPALIVE void web_slider_change() {
     unit->OnSRBarChange();
 }
+EMSCRIPTEN_KEEPALIVE void web_language_change() {
+    WebView::ReadDecimalSymbol();
+}
 
 // The page is hidden or left: browsers give no reliable close, so the close step runs at every
 // hiding, and its file goes to the browser's storage.

@@ -45,6 +45,9 @@ Module['pageStarted'] = function() {
   });
   send.addEventListener('contextmenu', function(event) { event.preventDefault(); });
 
+  // The timing text's decimal symbol follows the browser's language.
+  window.addEventListener('languagechange', function() { Module['_web_language_change'](); });
+
   // Browsers give no reliable close: the settings are kept each time the page is hidden or left.
   document.addEventListener('visibilitychange', function() {
     if (document.visibilityState === 'hidden')
