@@ -14,10 +14,10 @@ namespace {
 
 // clang-format off
 // The outputs, "id=name" separated by "|", all connected; each send is logged as "id: bytes".
-EM_JS(void, fake_access, (const char* spec), {
+EM_JS(void, fake_access, (const char* list), {
     const outputs = new Map();
     Module['sentLog'] = [];
-    for (const item of UTF8ToString(spec).split('|').filter(function(s) { return s.length; })) {
+    for (const item of UTF8ToString(list).split('|').filter(function(s) { return s.length; })) {
         const [id, name] = item.split('=');
         outputs.set(id, {id: id, name: name, state: 'connected', refuse: null,
                          send: function(bytes) {
