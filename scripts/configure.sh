@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Configures a build folder from one of the presets of CMakePresets.json (default, sanitizer,
-# fuzz, windows), quietly: a new folder with Ninja (its check of an up-to-date build takes a
+# fuzz, windows, web), quietly: a new folder with Ninja (its check of an up-to-date build takes a
 # fraction of a second, where make's walks every target), one that exists with the generator it
 # has.
 # Usage: bash scripts/configure.sh PRESET BUILD_DIR [CMAKE_ARGUMENT...]   (BUILD_DIR from the

@@ -6,6 +6,8 @@
 #   bash scripts/deps.sh package  only what building the two programs and their Debian package need
 #   bash scripts/deps.sh windows  only what cross-building the Windows programs and their
 #                               installer, and testing them under wine, need
+#   bash scripts/deps.sh web    only what building the web page with emscripten, and testing it
+#                               under node and in headless Chromium, need
 set -euo pipefail
 
 # Building (the configuration step also looks for the test helper's X libraries) and running.
@@ -20,14 +22,19 @@ packages=(
 # an X server of their own and take screenshots of failures.
 windows=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine nsis doctest-dev zip xvfb xdotool
          x11-utils x11-apps)
+# The web page: emscripten (its libc++, its prebuilt cache of system libraries), node to run the
+# unit tests and the end-to-end driver, Chromium for Web MIDI; the sequencer stand-in is C; zip.
+web=(emscripten nodejs chromium gcc libasound2-dev doctest-dev zip python3 cmake make ninja-build)
 case "${1:-all}" in
   run) ;;
   # the Debian package: its libraries' dependencies (dpkg-shlibdeps, which uses file)
   package) packages+=(dpkg-dev file) ;;
   windows) packages=(cmake make ninja-build "${windows[@]}") ;;
+  web) packages=("${web[@]}") ;;
   all)
     packages+=(
       "${windows[@]}"
+      "${web[@]}"
       xvfb xdotool valgrind gdb clang-14 libclang-rt-14-dev
       # the lock table of JACK's metadata database, in a stuck JACK test's report
       db5.3-util
@@ -39,8 +46,11 @@ case "${1:-all}" in
       qemu-system-x86 alsa-utils busybox-static cpio kmod xz-utils
     )
     ;;
-  *) echo "usage: bash scripts/deps.sh [run|package|windows]" >&2; exit 2 ;;
+  *) echo "usage: bash scripts/deps.sh [run|package|windows|web]" >&2; exit 2 ;;
 esac
+
+# npm comes with some builds of nodejs (which then conflict with Debian's npm package).
+case "${1:-all}" in web | all) command -v npm >/dev/null || packages+=(npm) ;; esac
 
 missing=()
 for p in "${packages[@]}"; do

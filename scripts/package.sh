@@ -3,9 +3,12 @@
 # Usage: bash scripts/package.sh [BUILD_DIR]   (default build/)
 #        bash scripts/package.sh windows       the Windows installer and zip instead
 #                                              (scripts/package-windows.sh)
+#        bash scripts/package.sh web           the web page's folder (and a zip beside it)
+#                                              instead (scripts/package-web.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ "${1:-}" = windows ] && exec bash scripts/package-windows.sh
+[ "${1:-}" = web ] && exec bash scripts/package-web.sh
 build=${1:-build}
 
 bash scripts/deps.sh package >&2

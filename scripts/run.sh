@@ -6,8 +6,17 @@
 # stands in for the device and prints on stdout, as bytes, every message it receives. The window's
 # own virtual output (the first entry of its port list) is connected to the monitor. Everything
 # the script started is stopped when the window closes, clients first, then the server.
+#
+# bash scripts/run.sh web   builds the web page and serves it on 127.0.0.1 until Ctrl+C; open
+#                           the address it prints in Chrome, Edge, Opera or Firefox.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+if [ "${1:-}" = web ]; then
+    folder=$(bash scripts/package-web.sh)
+    echo "Serving $folder; open the address below (Ctrl+C stops):"
+    exec python3 scripts/serve-web.py "$folder" "${PORT:-8000}"
+fi
 
 bash scripts/build.sh
 window=build/src/window/qt/zavezudoz

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite in four stages: the normal build
+# Installs what is missing, builds, and runs the whole test suite in five stages: the normal build
 # (with the valgrind session), the same suite built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, a short pass of each fuzz target, and the Windows programs
-# cross-built with mingw-w64 and tested under wine. Every stage runs even when an
+# UndefinedBehaviorSanitizer, a short pass of each fuzz target, the Windows programs
+# cross-built with mingw-w64 and tested under wine, and the web page built with emscripten (the
+# core's unit tests under node, the page in headless Chromium). Every stage runs even when an
 # earlier one failed; the last lines give one result per stage, and the exit status is 1 when any
 # stage failed. Each stage's whole output is also kept in test-logs/STAGE.log; for a failed stage
 # the last lines name the tests that failed and where their whole output is.
@@ -45,6 +46,10 @@ windows() {
     bash scripts/build-windows.sh
     run_ctest build-windows
 }
+web() {
+    bash scripts/build-web.sh
+    run_ctest build-web
+}
 
 # One stage in a subshell of its own, so that its first failing command ends this stage only
 # (set -e does not apply to a command tested by if or ||, hence the status read afterwards), into
@@ -76,19 +81,19 @@ run_stage() {
 bash scripts/deps.sh
 # Two lanes side by side: the tests of one wait on servers and windows much of the time, while
 # the other builds. Each lane's stages run in turn.
-for stage in normal sanitizer fuzz windows; do : >"$logs/$stage.log"; done
+for stage in normal sanitizer fuzz windows web; do : >"$logs/$stage.log"; done
 (
-    (run_stage normal; run_stage windows) &
+    (run_stage normal; run_stage windows; run_stage web) &
     (run_stage fuzz; run_stage sanitizer) &
     wait
 ) &
 lanes=$!
 # The logs as they grow, each line under its stage's heading.
-tail -n +1 -f --pid="$lanes" "$logs"/{normal,sanitizer,fuzz,windows}.log
+tail -n +1 -f --pid="$lanes" "$logs"/{normal,sanitizer,fuzz,windows,web}.log
 wait "$lanes"
 
 failed=0
-for stage in normal sanitizer fuzz windows; do
+for stage in normal sanitizer fuzz windows web; do
     if [ -s "$logs/$stage.result" ]; then
         cat "$logs/$stage.result"
     else

@@ -55,11 +55,16 @@ TEST_CASE("the file lies beside the executable, not in the current folder") {
     const fs::path got = LocateSettings().read;
     CHECK(got.is_absolute());
     CHECK(PathUtf8(got.filename()) == "zavezudoz.INI");
+#if defined(__EMSCRIPTEN__)
+    // The web page's files have no program among them: the page's own folder stands for it.
+    CHECK(got.parent_path() == ExecutableFolder());
+#else
     // The folder holds this very program, by the name the build gave it.
     CHECK(SameExistingFile(got.parent_path() / TEST_EXECUTABLE_NAME,
                            ExecutableFolder() / TEST_EXECUTABLE_NAME) == true);
     CHECK(fs::is_regular_file(got.parent_path() / TEST_EXECUTABLE_NAME));
     CHECK(SameExistingFile(got.parent_path(), elsewhere.path()) == false);
+#endif
 }
 
 TEST_CASE("no file gives the defaults") {

@@ -133,13 +133,20 @@ public:
     void completeAllFromServiceThread() {
         std::vector<Pending> batch;
         batch.swap(inFlight);
-        std::thread service([this, &batch] {
+        const auto report = [this, &batch] {
             for (Pending& p : batch) {
                 sent.emplace_back(p.bytes.begin(), p.bytes.end());
                 p.done();
             }
-        });
+        };
+#if defined(__EMSCRIPTEN__)
+        // The web page's build has no threads: the reports come from the caller's, as the browser
+        // makes them, and still reach the owner only through its posts.
+        report();
+#else
+        std::thread service(report);
         service.join();
+#endif
     }
 
     std::string lastOpenDevice() const {

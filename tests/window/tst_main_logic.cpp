@@ -64,7 +64,8 @@ TEST_CASE_FIXTURE(MainLogicTest, "list entries") {
                                           {80, "80:General purpose button 1 on/off"},
                                           {97, "97:Data entry -1"},
                                           {127, "127:Poly operation"}};
-    for (const auto& [n, text] : spot) {
+    for (const auto& [entry, text] : spot) {
+        const int n = entry; // a copy: clang 14 (emscripten's) cannot capture a structured binding
         CAPTURE(n);
         CHECK(controllers[static_cast<std::size_t>(n)] == text);
     }

@@ -21,11 +21,13 @@ std::optional<FileContent> ReadWholeFile(const std::filesystem::path& path, bool
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     // One byte more than the size, so that the end shows in one short read; more if the file grew.
+    // new char[] leaves the bytes uninitialised (emscripten's libc++ has no
+    // make_unique_for_overwrite).
     std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;
-    FileContent content{std::make_unique_for_overwrite<char[]>(capacity), 0};
+    FileContent content{std::unique_ptr<char[]>(new char[capacity]), 0};
     for (;;) {
         if (content.size == capacity) {
-            auto bigger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+            auto bigger = std::unique_ptr<char[]>(new char[capacity * 2]);
             std::memcpy(bigger.get(), content.data.get(), content.size);
             content.data = std::move(bigger);
             capacity *= 2;

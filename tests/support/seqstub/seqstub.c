@@ -2,7 +2,10 @@
  * A stand-in for the ALSA sequencer, loaded with LD_PRELOAD in place of libasound's sequencer
  * functions: exactly those that wine's ALSA driver (winealsa.so) calls. It presents a fixed list of
  * MIDI output ports and writes every event sent to them to a log file, so that a Windows program
- * under wine can be checked byte for byte without a sound card or a sequencer.
+ * under wine can be checked byte for byte without a sound card or a sequencer. It also stands in
+ * under Chromium's Web MIDI, which calls a few more of them: its ports then show as user clients
+ * (kernel clients would need a sound card's data), and a client that closes is announced to the
+ * clients that subscribed to the system's announce port, as the sequencer does.
  *
  * Environment:
  *   SEQSTUB_PORTS   the ports, in order: "client:port" entries separated by "|". Each entry is a
@@ -11,6 +14,11 @@
  *   SEQSTUB_LOG     the log file, appended to. One line per event that reaches a port:
  *                     "<entry index>\t<client>:<port>\t<bytes in hex, space-separated>"
  *                   and lines starting with "#" for the calls that open, connect and close.
+ *   SEQSTUB_USER_CLIENTS  when set, the entries' clients are user clients (Chromium lists only
+ *                   those without a card); otherwise kernel clients, as wine expects them.
+ *   SEQSTUB_CONTROL a file that the stand-in reads every 20 ms: the indexes of the entries that
+ *                   are unplugged now, separated by blanks. An unplugged entry is not listed and
+ *                   takes no events; its leaving and its coming back are announced.
  *   SEQSTUB_REFUSE  an entry ("client:port") that cannot be reached: subscribing to it fails, and
  *                   so does making the sending port that wine makes for it before it subscribes
  *                   (wine's own name for it: "WINE ALSA Output" for its device 0, "WINE ALSA
@@ -21,15 +29,27 @@
  */
 #include <alsa/asoundlib.h>
 #include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 #include <pthread.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #define EXPORT __attribute__((visibility("default")))
 
-enum { MaxPorts = 32, MaxOwnPorts = 64, MaxConnections = 64, NameSize = 64, FirstClient = 128 };
+enum {
+    MaxPorts = 32,
+    MaxOwnPorts = 64,
+    MaxConnections = 64,
+    NameSize = 64,
+    FirstClient = 128,
+    MaxQueued = 64,
+    MaxOpen = 16
+};
 
 struct entry {
     char client[NameSize];
@@ -48,7 +68,15 @@ struct _snd_seq {
     int own_ports[MaxOwnPorts]; /* 1 where a port of ours is made */
     struct connection connections[MaxConnections];
     int connection_count;
+    int announce;   /* 1 once subscribed to the system's announce port */
+    int wake[2];    /* a pipe: one byte per queued event, for poll() */
+    snd_seq_event_t queued[MaxQueued];
+    int queued_count;
+    snd_seq_event_t current; /* the event that snd_seq_event_input handed out last */
 };
+
+/* The open clients, for the announcements. */
+static struct _snd_seq* open_clients[MaxOpen];
 
 struct _snd_seq_client_info {
     int client;
@@ -70,6 +98,7 @@ static struct entry entries[MaxPorts];
 static int entry_count;
 static int refused = -1; /* entry index */
 static int next_client = FirstClient + MaxPorts;
+static int unplugged[MaxPorts]; /* 1 while the entry is unplugged */
 
 static void copy_name(char* to, const char* from, size_t length) {
     if (length >= NameSize)
@@ -104,8 +133,11 @@ static void read_environment(void) {
     }
 }
 
+static void start_control(void);
+
 static void setup(void) {
     pthread_once(&once, read_environment);
+    start_control();
 }
 
 static void log_line(const char* format, ...) {
@@ -125,7 +157,7 @@ static void log_line(const char* format, ...) {
 /* The entry at a sequencer address, or -1. */
 static int entry_at(int client, int port) {
     const int index = client - FirstClient;
-    return port == 0 && index >= 0 && index < entry_count ? index : -1;
+    return port == 0 && index >= 0 && index < entry_count && !unplugged[index] ? index : -1;
 }
 
 EXPORT int snd_seq_open(snd_seq_t** handle, const char* name, int streams, int mode) {
@@ -136,16 +168,104 @@ EXPORT int snd_seq_open(snd_seq_t** handle, const char* name, int streams, int m
     snd_seq_t* seq = calloc(1, sizeof *seq);
     if (!seq)
         return -ENOMEM;
+    if (pipe2(seq->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        free(seq);
+        return -errno;
+    }
     pthread_mutex_lock(&lock);
     seq->client = next_client++;
+    for (int i = 0; i < MaxOpen; ++i)
+        if (!open_clients[i]) {
+            open_clients[i] = seq;
+            break;
+        }
     pthread_mutex_unlock(&lock);
     log_line("# open %d\n", seq->client);
     *handle = seq;
     return 0;
 }
 
+/* Queues an event for a client that reads its input; the lock is held. */
+static void queue_event(struct _snd_seq* to, const snd_seq_event_t* ev) {
+    if (to->queued_count == MaxQueued)
+        return;
+    to->queued[to->queued_count++] = *ev;
+    const char byte = 1;
+    (void)!write(to->wake[1], &byte, 1);
+}
+
+/* Announces an entry's port leaving or coming back, with its client; the lock is held. */
+static void announce_entry(int index, int plugged) {
+    snd_seq_event_t ev;
+    memset(&ev, 0, sizeof ev);
+    ev.source.client = SND_SEQ_CLIENT_SYSTEM;
+    ev.source.port = SND_SEQ_PORT_SYSTEM_ANNOUNCE;
+    ev.data.addr.client = (unsigned char)(FirstClient + index);
+    ev.data.addr.port = 0;
+    const int types[2][2] = {{SND_SEQ_EVENT_PORT_EXIT, SND_SEQ_EVENT_CLIENT_EXIT},
+                             {SND_SEQ_EVENT_CLIENT_START, SND_SEQ_EVENT_PORT_START}};
+    for (int t = 0; t < 2; ++t) {
+        ev.type = (snd_seq_event_type_t)types[plugged][t];
+        for (int i = 0; i < MaxOpen; ++i)
+            if (open_clients[i] && open_clients[i]->announce)
+                queue_event(open_clients[i], &ev);
+    }
+}
+
+static void* watch_control(void* path) {
+    for (;;) {
+        const struct timespec pause = {0, 20 * 1000 * 1000};
+        nanosleep(&pause, NULL);
+        int now[MaxPorts] = {0};
+        FILE* file = fopen((const char*)path, "r");
+        int index;
+        while (file && fscanf(file, "%d", &index) == 1)
+            if (index >= 0 && index < MaxPorts)
+                now[index] = 1;
+        if (file)
+            fclose(file);
+        pthread_mutex_lock(&lock);
+        for (int i = 0; i < entry_count; ++i)
+            if (now[i] != unplugged[i]) {
+                unplugged[i] = now[i];
+                log_line("# %s %d:0\n", now[i] ? "unplug" : "plug in", FirstClient + i);
+                announce_entry(i, !now[i]);
+            }
+        pthread_mutex_unlock(&lock);
+    }
+    return NULL;
+}
+
+static void start_watch(void) {
+    const char* path = getenv("SEQSTUB_CONTROL");
+    pthread_t thread;
+    if (path && pthread_create(&thread, NULL, watch_control, (void*)path) == 0)
+        pthread_detach(thread);
+}
+
+static pthread_once_t watch_once = PTHREAD_ONCE_INIT;
+static void start_control(void) {
+    pthread_once(&watch_once, start_watch);
+}
+
 EXPORT int snd_seq_close(snd_seq_t* seq) {
     log_line("# close %d\n", seq->client);
+    snd_seq_event_t exit_event;
+    memset(&exit_event, 0, sizeof exit_event);
+    exit_event.type = SND_SEQ_EVENT_CLIENT_EXIT;
+    exit_event.source.client = SND_SEQ_CLIENT_SYSTEM;
+    exit_event.source.port = SND_SEQ_PORT_SYSTEM_ANNOUNCE;
+    exit_event.data.addr.client = (unsigned char)seq->client;
+    pthread_mutex_lock(&lock);
+    for (int i = 0; i < MaxOpen; ++i) {
+        if (open_clients[i] == seq)
+            open_clients[i] = NULL;
+        else if (open_clients[i] && open_clients[i]->announce)
+            queue_event(open_clients[i], &exit_event);
+    }
+    pthread_mutex_unlock(&lock);
+    close(seq->wake[0]);
+    close(seq->wake[1]);
     free(seq);
     return 0;
 }
@@ -330,15 +450,28 @@ EXPORT int snd_seq_event_output_direct(snd_seq_t* seq, snd_seq_event_t* ev) {
 }
 
 EXPORT int snd_seq_event_input(snd_seq_t* seq, snd_seq_event_t** ev) {
-    (void)seq;
     *ev = NULL;
-    return -EAGAIN;
+    pthread_mutex_lock(&lock);
+    int left = -EAGAIN;
+    if (seq->queued_count > 0) {
+        seq->current = seq->queued[0];
+        memmove(seq->queued, seq->queued + 1, (size_t)(seq->queued_count - 1) * sizeof *seq->queued);
+        --seq->queued_count;
+        char byte;
+        (void)!read(seq->wake[0], &byte, 1);
+        *ev = &seq->current;
+        left = seq->queued_count + 1;
+    }
+    pthread_mutex_unlock(&lock);
+    return left;
 }
 
 EXPORT int snd_seq_event_input_pending(snd_seq_t* seq, int fetch_sequencer) {
-    (void)seq;
     (void)fetch_sequencer;
-    return 0;
+    pthread_mutex_lock(&lock);
+    const int count = seq->queued_count;
+    pthread_mutex_unlock(&lock);
+    return count;
 }
 
 EXPORT int snd_seq_free_event(snd_seq_event_t* ev) {
@@ -346,19 +479,20 @@ EXPORT int snd_seq_free_event(snd_seq_event_t* ev) {
     return 0;
 }
 
+/* Input to wait for: the announcements, for Chromium's clients (wine's read none). */
 EXPORT int snd_seq_poll_descriptors_count(snd_seq_t* seq, short events) {
     (void)seq;
-    (void)events;
-    return 0;
+    return (events & POLLIN) && getenv("SEQSTUB_USER_CLIENTS") ? 1 : 0;
 }
 
 EXPORT int snd_seq_poll_descriptors(snd_seq_t* seq, struct pollfd* pfds, unsigned int space,
                                     short events) {
-    (void)seq;
-    (void)pfds;
-    (void)space;
-    (void)events;
-    return 0;
+    if (space < 1 || !(events & POLLIN) || !getenv("SEQSTUB_USER_CLIENTS"))
+        return 0;
+    pfds[0].fd = seq->wake[0];
+    pfds[0].events = POLLIN;
+    pfds[0].revents = 0;
+    return 1;
 }
 
 EXPORT size_t snd_seq_client_info_sizeof(void) {
@@ -379,14 +513,16 @@ EXPORT const char* snd_seq_client_info_get_name(snd_seq_client_info_t* info) {
 
 EXPORT snd_seq_client_type_t snd_seq_client_info_get_type(const snd_seq_client_info_t* info) {
     (void)info;
-    return SND_SEQ_KERNEL_CLIENT;
+    return getenv("SEQSTUB_USER_CLIENTS") ? SND_SEQ_USER_CLIENT : SND_SEQ_KERNEL_CLIENT;
 }
 
 /* The clients are the entries' own, from 128 up; the caller's own client has no ports to list. */
 EXPORT int snd_seq_query_next_client(snd_seq_t* seq, snd_seq_client_info_t* info) {
     (void)seq;
     setup();
-    const int next = info->client < FirstClient ? FirstClient : info->client + 1;
+    int next = info->client < FirstClient ? FirstClient : info->client + 1;
+    while (next - FirstClient < entry_count && unplugged[next - FirstClient])
+        ++next;
     if (next - FirstClient >= entry_count)
         return -ENOENT;
     info->client = next;
@@ -441,4 +577,69 @@ EXPORT int snd_seq_query_next_port(snd_seq_t* seq, snd_seq_port_info_t* info) {
     info->type =
         SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_HARDWARE | SND_SEQ_PORT_TYPE_PORT;
     return 0;
+}
+
+/* What Chromium calls besides: its own client number, the description of one client or port, and
+   subscriptions (its sending port to an entry, the announce port to its receiving port). */
+
+EXPORT int snd_seq_client_id(snd_seq_t* seq) {
+    return seq->client;
+}
+
+EXPORT int snd_seq_get_any_client_info(snd_seq_t* seq, int client, snd_seq_client_info_t* info) {
+    setup();
+    const int index = entry_at(client, 0);
+    if (index >= 0) {
+        info->client = client;
+        copy_name(info->name, entries[index].client, strlen(entries[index].client));
+        return 0;
+    }
+    if (client == seq->client) {
+        info->client = client;
+        copy_name(info->name, seq->name, strlen(seq->name));
+        return 0;
+    }
+    return -ENOENT;
+}
+
+EXPORT int snd_seq_get_any_port_info(snd_seq_t* seq, int client, int port,
+                                     snd_seq_port_info_t* info) {
+    info->client = client;
+    info->port = -1;
+    if (port != 0 || snd_seq_query_next_port(seq, info) != 0)
+        return -ENOENT;
+    return 0;
+}
+
+struct _snd_seq_port_subscribe {
+    snd_seq_addr_t sender;
+    snd_seq_addr_t dest;
+};
+
+EXPORT size_t snd_seq_port_subscribe_sizeof(void) {
+    return sizeof(struct _snd_seq_port_subscribe);
+}
+
+EXPORT void snd_seq_port_subscribe_set_sender(snd_seq_port_subscribe_t* info,
+                                              const snd_seq_addr_t* addr) {
+    info->sender = *addr;
+}
+
+EXPORT void snd_seq_port_subscribe_set_dest(snd_seq_port_subscribe_t* info,
+                                            const snd_seq_addr_t* addr) {
+    info->dest = *addr;
+}
+
+EXPORT int snd_seq_subscribe_port(snd_seq_t* seq, snd_seq_port_subscribe_t* sub) {
+    if (sub->sender.client == SND_SEQ_CLIENT_SYSTEM &&
+        sub->sender.port == SND_SEQ_PORT_SYSTEM_ANNOUNCE) {
+        pthread_mutex_lock(&lock);
+        seq->announce = 1;
+        pthread_mutex_unlock(&lock);
+        log_line("# announce to %d:%d\n", sub->dest.client, sub->dest.port);
+        return 0;
+    }
+    if (sub->sender.client == seq->client)
+        return snd_seq_connect_to(seq, sub->sender.port, sub->dest.client, sub->dest.port);
+    return -ENOENT;
 }
