@@ -83,8 +83,8 @@ bash scripts/deps.sh
 # the other builds. Each lane's stages run in turn.
 for stage in normal sanitizer fuzz windows web; do : >"$logs/$stage.log"; done
 (
-    (run_stage normal; run_stage windows; run_stage web) &
-    (run_stage fuzz; run_stage sanitizer) &
+    (run_stage normal; run_stage windows) &
+    (run_stage fuzz; run_stage sanitizer; run_stage web) &
     wait
 ) &
 lanes=$!
