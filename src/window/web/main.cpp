@@ -17,13 +17,20 @@
 
 namespace {
 
-// Made once and kept for the page's life: the page ends without the program's end.
-WebMidiSystem* midi = nullptr;
-WebView* view = nullptr;
-TMainUnit* unit = nullptr;
+// Made once and kept for the page's life: the page ends without the program's end (main returns
+// at once, and the runtime stays for the page's events).
+std::unique_ptr<WebMidiSystem> midi;
+std::unique_ptr<WebView> view;
+std::unique_ptr<TMainUnit> unit;
 
 std::filesystem::path settingsFile() {
     return LocateSettings().write;
+}
+
+// The settings file into the browser's storage; a failure shows in the error box.
+void keepInStorage(const std::filesystem::path& file) {
+    if (const std::string reason = SaveToBrowserStorage(file); !reason.empty())
+        view->ShowError("The settings could not be kept in the browser's storage: " + reason);
 }
 
 MouseButton mouseButton(int button) {
@@ -80,10 +87,8 @@ EMSCRIPTEN_KEEPALIVE void web_language_change() {
 // The page is hidden or left: browsers give no reliable close, so the close step runs at every
 // hiding, and its file goes to the browser's storage.
 EMSCRIPTEN_KEEPALIVE void web_page_hidden() {
-    if (!unit->OnCloseQuery(true))
-        return;
-    if (const std::string reason = SaveToBrowserStorage(settingsFile()); !reason.empty())
-        view->ShowError("The settings could not be kept in the browser's storage: " + reason);
+    if (unit->OnCloseQuery(true))
+        keepInStorage(settingsFile());
 }
 
 // A settings file chosen by the user (one of the desktop programs' files, for example) takes the
@@ -106,7 +111,7 @@ EMSCRIPTEN_KEEPALIVE void web_open_settings(const unsigned char* bytes, int coun
         view->ShowError(e.what());
     }
     view->PortList().SelectEntry(port);
-    (void)SaveToBrowserStorage(file);
+    keepInStorage(file);
 }
 
 // The controls' values written into the settings file, which the browser then offers to save.
@@ -122,16 +127,16 @@ EMSCRIPTEN_KEEPALIVE void web_save_settings() {
     const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in),
                                            std::istreambuf_iterator<char>()};
     page_offer_file(file.filename().string().c_str(), bytes.data(), static_cast<int>(bytes.size()));
-    (void)SaveToBrowserStorage(file);
+    keepInStorage(file);
 }
 
 } // extern "C"
 
 int main() {
     (void)LoadFromBrowserStorage(settingsFile());
-    midi = new WebMidiSystem();
-    view = new WebView();
-    unit = new TMainUnit(*midi, *view, [] { return LocateSettings(); });
+    midi = std::make_unique<WebMidiSystem>();
+    view = std::make_unique<WebView>();
+    unit = std::make_unique<TMainUnit>(*midi, *view, [] { return LocateSettings(); });
     unit->OnShow();
     view->Show();
     page_started();
