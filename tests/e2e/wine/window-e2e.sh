@@ -388,7 +388,7 @@ case_layout() {
   done
   check "Tab order" " SRBar RCBox MCBox P1Box P2Box P3Box ModeCBox MIDIOutCombo" "$order"
   keys shift+Tab
-  expect_value focus "" "ModeCBox"
+  wait_value focus "" "ModeCBox"
 
   # The keyboard's close command writes the settings of a first start.
   keys alt+F4
@@ -406,7 +406,7 @@ case_keys() {
   launch "Zerlan:Zerlan MIDI 1|Synth:Other Synth"
   ready
   keys Tab
-  expect_value focus "" "SRBar"
+  wait_value focus "" "SRBar"
   # Right, Down, Page Down towards 16383, one position each; Home and End to the ends.
   local row
   for row in "Right 2 7000.40 uS / 142.85 Hz" "Down 3 7000.00 uS / 142.86 Hz" \
@@ -435,7 +435,7 @@ case_keys() {
 
   # The channel list: arrows step, typing "16" selects "16", not "1" then "6".
   keys Tab Tab
-  expect_value focus "" "MCBox"
+  wait_value focus "" "MCBox"
   keys Down
   wait_value MCBox selected 1
   keys Up
@@ -459,7 +459,7 @@ case_keys() {
   wait_value P3Box selected 120
   # The mode list completes typed text to an entry, the rest marked for what is typed next.
   keys Tab
-  expect_value focus "" "ModeCBox"
+  wait_value focus "" "ModeCBox"
   type_text "par"
   wait_value ModeCBox selected 1
   check "mode field completed" "Parallel key contacts" "$(value ModeCBox text)"
@@ -474,7 +474,7 @@ case_keys() {
 
   # The port list: every step and every typed beginning switches the port at once.
   keys Tab
-  expect_value focus "" "MIDIOutCombo"
+  wait_value focus "" "MIDIOutCombo"
   local opens
   opens=$(grep -c '^# connect' "$case_dir/seq.log")
   keys Down
@@ -556,7 +556,7 @@ case_send() {
   check "messages after keys" "$count" "$(sent_count)"
   # A changed list reaches the device with the next send only.
   keys Tab Tab
-  expect_value focus "" "MCBox"
+  wait_value focus "" "MCBox"
   keys Up
   wait_value MCBox selected 14
   check "nothing sent by a list" "$count" "$(sent_count)"

@@ -220,9 +220,9 @@ private slots:
     // press: the caption, as the X server shows it, cannot be back within 500 ms of the press.
     // The presses are spread over a tenth of a second so that the ends fall at different phases.
     void captionBackNotTooEarly() {
-        // Each watch compares the button with how it looked just before its press, the pointer
-        // outside it: the watch takes the pointer onto the button for the press and away again,
-        // so that whenever the program draws the hover, the button ends as plain as it was.
+        // Each watch compares the caption drawn on the button with the one before its press;
+        // the button's hovered or pressed shades, which the program may draw late on a busy
+        // machine, do not count.
         QCOMPARE(x->xdotool({"mousemove", "--window", app->window, "60", "18"}).exitCode, 0);
         for (int i = 0; i < 8; ++i) {
             const auto r = x->run(

@@ -11,14 +11,14 @@
 //                               window, mapped or not (STATE: unmapped, unviewable, viewable;
 //                               PID: its _NET_WM_PID, 0 when it has none), bottom first
 //   xhelper press-watch WINDOW X Y W H BUTTON LIMIT
-//                               note the pixels of the area X Y W H of WINDOW (the pointer stands
-//                               outside it), move the pointer to the area's centre, click BUTTON
-//                               there and move the pointer back, and print the milliseconds from
-//                               just before the press to just after the first look that saw the
-//                               area changed, and to just after the first look that saw it as
-//                               noted again (-1: not within LIMIT ms). Nothing of the pointer's
-//                               visit stays: a button drawn hovered, however late, is drawn plain
-//                               again once the pointer has left.
+//                               note the text drawn in the area X Y W H of WINDOW (its dark
+//                               pixels) once it has stayed the same for a second, move the pointer
+//                               to the area's centre, click BUTTON there and move the pointer back,
+//                               and print the milliseconds from just before the press to just after
+//                               the first look that saw another text, and to just after the first
+//                               look that saw the noted text again (-1: not within LIMIT ms). A
+//                               button drawn hovered or pressed keeps its text: only a new caption
+//                               counts.
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -33,7 +33,9 @@
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -108,18 +110,6 @@ int launchMap(const char* name, char** program) {
     waitpid(pid, nullptr, 0);
     XCloseDisplay(display);
     return 0;
-}
-
-// The area's pixels as bytes; empty when the window cannot be read.
-std::string areaPixels(Display* display, Window window, int x, int y, int w, int h) {
-    XImage* image = XGetImage(display, window, x, y, static_cast<unsigned>(w),
-                              static_cast<unsigned>(h), AllPlanes, ZPixmap);
-    if (!image)
-        return {};
-    std::string bytes(image->data, static_cast<std::size_t>(image->bytes_per_line) *
-                                       static_cast<std::size_t>(image->height));
-    XDestroyImage(image);
-    return bytes;
 }
 
 int popups() {
@@ -202,13 +192,70 @@ int windows() {
     return 0;
 }
 
+// The area's dark pixels (luminance below a third of full): the strokes of its text, whatever the
+// lighter shades of a button's hovered or pressed background behind them.
+std::vector<bool> textPixels(Display* display, Window window, int x, int y, int w, int h) {
+    XImage* image = XGetImage(display, window, x, y, static_cast<unsigned>(w),
+                              static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    if (!image)
+        return {};
+    const auto channel = [](unsigned long pixel, unsigned long mask) {
+        int shift = 0;
+        while (mask && !(mask & 1)) {
+            mask >>= 1;
+            ++shift;
+        }
+        return mask ? static_cast<double>((pixel >> shift) & mask) / static_cast<double>(mask)
+                    : 0.0;
+    };
+    std::vector<bool> dark;
+    dark.reserve(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (int row = 0; row < h; ++row)
+        for (int column = 0; column < w; ++column) {
+            const unsigned long pixel = XGetPixel(image, column, row);
+            const double luminance = 0.299 * channel(pixel, image->red_mask) +
+                                     0.587 * channel(pixel, image->green_mask) +
+                                     0.114 * channel(pixel, image->blue_mask);
+            dark.push_back(luminance < 1.0 / 3.0);
+        }
+    XDestroyImage(image);
+    return dark;
+}
+
+// The same text: at most a tenth of the strokes' pixels differ (the edges of antialiased strokes
+// may cross the threshold over another background). Another caption differs in most of them.
+bool sameText(const std::vector<bool>& a, const std::vector<bool>& b) {
+    std::size_t differing = 0, either = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        differing += a[i] != b[i];
+        either += a[i] || b[i];
+    }
+    return a.size() == b.size() && differing * 10 <= either;
+}
+
 int pressWatch(Window window, int x, int y, int w, int h, unsigned button, double limitMs) {
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return 2;
-    const std::string noted = areaPixels(display, window, x, y, w, h);
+    // The caption of an earlier press may still stand: the noted text is one that has stayed the
+    // same for a second.
+    std::vector<bool> noted = textPixels(display, window, x, y, w, h);
     if (noted.empty())
         return 1;
+    const Stopwatch waiting;
+    for (Stopwatch steady; steady() < 1000;) {
+        if (waiting() >= limitMs) {
+            std::printf("-1 -1\n");
+            XCloseDisplay(display);
+            return 0;
+        }
+        std::vector<bool> now = textPixels(display, window, x, y, w, h);
+        if (!sameText(now, noted)) {
+            noted = std::move(now);
+            steady = Stopwatch();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     const Window root = DefaultRootWindow(display);
     Window unusedWindow = 0;
     int homeX = 0, homeY = 0, unusedX = 0, unusedY = 0;
@@ -227,10 +274,10 @@ int pressWatch(Window window, int x, int y, int w, int h, unsigned button, doubl
     double changed = -1;
     double back = -1;
     while (since() < limitMs) {
-        const std::string now = areaPixels(display, window, x, y, w, h);
-        if (changed < 0 && now != noted)
+        const bool same = sameText(textPixels(display, window, x, y, w, h), noted);
+        if (changed < 0 && !same)
             changed = since();
-        else if (changed >= 0 && now == noted) {
+        else if (changed >= 0 && same) {
             back = since();
             break;
         }
