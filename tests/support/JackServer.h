@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 // A private JACK server on the dummy driver, under a name no other test uses, with
@@ -195,7 +196,12 @@ public:
 
     // Every message the receiver has printed so far, as bytes (lines "time: b0 b1 ...").
     std::vector<std::vector<int>> received(const QString& client = QStringLiteral("receiver")) {
-        QFile file(receivers_.at(client)->output);
+        const auto it = receivers_.find(client);
+        if (it == receivers_.end()) { // its start failed, or an earlier failure ended it
+            std::fprintf(stderr, "no receiver %s\n", qPrintable(client));
+            return {};
+        }
+        QFile file(it->second->output);
         QByteArray text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         text.truncate(text.lastIndexOf('\n') + 1); // a line still being written counts later
         std::vector<std::vector<int>> messages;
@@ -255,6 +261,7 @@ public:
         QByteArray text =
             "==== processes with JACK's metadata database " + database.toUtf8() + " open:\n";
         const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+        std::vector<std::pair<qint64, QString>> tools;
         for (const QString& pid : pids) {
             bool number = false;
             pid.toInt(&number);
@@ -273,7 +280,13 @@ public:
             QByteArray command = cmdline.open(QIODevice::ReadOnly) ? cmdline.readAll() : "";
             command.replace('\0', ' ');
             text += pid.toUtf8() + " state " + state.left(1) + ": " + command.trimmed() + "\n";
+            // The JACK tools (receivers, jack_lsp): where each of them waits. The server and the
+            // program under test have their own backtraces in the report.
+            if (command.startsWith("jack_") || command.startsWith("/usr/bin/jack_"))
+                tools.push_back({pid.toLongLong(), QString::fromLocal8Bit(command.trimmed())});
         }
+        for (const auto& [pid, command] : tools)
+            text += Backtrace(pid, command);
         return text + metadataLocks(database);
     }
 
