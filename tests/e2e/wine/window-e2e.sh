@@ -585,9 +585,17 @@ case_send() {
 case_errors() {
   begin errors
   local bad_id no_port
-  bad_id=$(box_text "$(probe_plain midi-error 2)")  # MMSYSERR_BADDEVICEID
-  no_port=$(box_text "$(probe_plain midi-error 5)") # MMSYSERR_INVALHANDLE: a send on no port
-  check "the system's text for a send on no port" "The specified device handle is invalid." "$no_port"
+  local text status
+  text=$(probe_plain midi-error 2) # MMSYSERR_BADDEVICEID
+  status=$?
+  bad_id=$(box_text "$text")
+  check "the system's text for a device number out of range (probe's exit $status)" \
+    "A device ID has been used that is out of range for your system." "$bad_id"
+  text=$(probe_plain midi-error 5) # MMSYSERR_INVALHANDLE: a send on no port
+  status=$?
+  no_port=$(box_text "$text")
+  check "the system's text for a send on no port (probe's exit $status)" \
+    "The specified device handle is invalid." "$no_port"
   # No device: the port list is empty; creating and showing the window each ask for a port that
   # does not exist, and the send on no port fails with the system's text; the window still shows
   # and works.
