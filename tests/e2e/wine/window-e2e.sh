@@ -582,20 +582,38 @@ case_send() {
 
 # Errors reach the user in the error box: no device at all, a device that refuses to open, a stored
 # port past the end of the list.
+# system_text VARIABLE CODE EXPECTED: into VARIABLE, the system's text for a MIDI error code as an
+# error box shows it, checked against the text the system is known to give (in this shell, so
+# that a failed check counts).
+system_text() {
+  local text status
+  text=$(probe_plain midi-error "$2")
+  status=$?
+  text=$(box_text "$text")
+  check "the system's text for MIDI error $2 (probe's exit $status)" "$3" "$text"
+  printf -v "$1" '%s' "$text"
+}
+
+# ends_from_start_box PROBE_COMMAND...: the program started with no device, its start's error box
+# open, ended by the probe's commands: it ends without showing its window, writing or crashing.
+ends_from_start_box() {
+  rm -f "$case_dir/zavezudoz.INI"
+  launch ""
+  probe wait-box 10000 >/dev/null || check "an error box at the start" "shown" "none"
+  local command
+  for command in "$@"; do
+    probe "$command" >/dev/null
+  done
+  wait_end 10
+  check "no settings file written" "no file" "$([ -e "$case_dir/zavezudoz.INI" ] && echo file || echo 'no file')"
+  check "no crash" "" "$(grep -i 'page fault\|unhandled' "$case_dir/wine.log")"
+}
+
 case_errors() {
   begin errors
   local bad_id no_port
-  local text status
-  text=$(probe_plain midi-error 2) # MMSYSERR_BADDEVICEID
-  status=$?
-  bad_id=$(box_text "$text")
-  check "the system's text for a device number out of range (probe's exit $status)" \
-    "A device ID has been used that is out of range for your system." "$bad_id"
-  text=$(probe_plain midi-error 5) # MMSYSERR_INVALHANDLE: a send on no port
-  status=$?
-  no_port=$(box_text "$text")
-  check "the system's text for a send on no port (probe's exit $status)" \
-    "The specified device handle is invalid." "$no_port"
+  system_text bad_id 2 "A device ID has been used that is out of range for your system."
+  system_text no_port 5 "The specified device handle is invalid." # a send on no port
   # No device: the port list is empty; creating and showing the window each ask for a port that
   # does not exist, and the send on no port fails with the system's text; the window still shows
   # and works.
@@ -616,25 +634,12 @@ case_errors() {
   # window of the program is asked to close. The program ends; the window it never showed writes
   # nothing and shows no further box.
   note "closed while the start's box is open"
-  rm -f "$case_dir/zavezudoz.INI"
-  launch ""
-  probe wait-box 10000 >/dev/null || check "an error box at the start" "shown" "none"
-  probe close-all >/dev/null
-  wait_end 10
-  check "no settings file written" "no file" "$([ -e "$case_dir/zavezudoz.INI" ] && echo file || echo 'no file')"
-  check "no crash" "" "$(grep -i 'page fault\|unhandled' "$case_dir/wine.log")"
+  ends_from_start_box close-all
 
   # The session ends while the start's error box is open: once the box is closed, the program ends
   # without showing its window or writing.
   note "the session ends while the start's box is open"
-  rm -f "$case_dir/zavezudoz.INI"
-  launch ""
-  probe wait-box 10000 >/dev/null || check "an error box at the start" "shown" "none"
-  probe end-session >/dev/null
-  probe box-ok >/dev/null
-  wait_end 10
-  check "no settings file written" "no file" "$([ -e "$case_dir/zavezudoz.INI" ] && echo file || echo 'no file')"
-  check "no crash" "" "$(grep -i 'page fault\|unhandled' "$case_dir/wine.log")"
+  ends_from_start_box end-session box-ok
 
   # A device that refuses to open: picking it shows nothing; the send on no port shows the
   # system's text.
