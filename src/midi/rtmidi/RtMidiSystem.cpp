@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 #include <iostream>
 #include <jack/jack.h>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <rtmidi/RtMidi.h>
@@ -504,30 +505,74 @@ MidiStatus RtMidiSystem::connectionCount(Handle handle, int& count) {
 // RtMidi's JACK output (5.0) unregisters its port while its process callback may still run with
 // that port: on PipeWire's JACK library the callback then gets no buffer, and the library prints
 // "'mb != NULL' failed ... jack_midi_clear_buffer()" on stderr (with JACK's own library it may
-// read a port being freed). So a client's port goes only once the client is deactivated, which
-// waits for the running cycle and holds the next; the client is activated again when it registers
-// its next port, before RtMidi stores that port (its callback does nothing without one). These
-// definitions take the place of JACK's for the whole program; each passes on to JACK's own.
+// read a port being freed). So each client's process callback passes through a gate: a port's
+// removal closes it and waits for a callback under way to end (microseconds), and the client's
+// next port opens it again, before RtMidi stores that port (its callback does nothing without
+// one). Deactivating the client instead would cost two graph changes, about 40 ms, at every port
+// switch. These definitions take the place of JACK's for the whole program; each passes on to
+// JACK's own.
 namespace {
-
-std::mutex heldClientsLock;
-std::vector<jack_client_t*> heldClients; // deactivated here, to be activated with their next port
 
 template <typename Function> Function jacksOwn(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
+// One client's process callback, passed through while no port of the client is being removed.
+struct CallbackGate {
+    jack_client_t* client;
+    JackProcessCallback callback;
+    void* arg;
+    std::atomic<bool> inCallback{false};
+    std::atomic<bool> closing{false};
+};
+
+std::mutex gatesLock;
+std::vector<std::unique_ptr<CallbackGate>> gates;
+
+CallbackGate* gateOf(jack_client_t* client) {
+    const std::lock_guard lock(gatesLock);
+    const auto it = std::find_if(gates.begin(), gates.end(),
+                                 [client](const auto& g) { return g->client == client; });
+    return it == gates.end() ? nullptr : it->get();
+}
+
+int gatedProcess(jack_nframes_t frames, void* arg) {
+    auto* const gate = static_cast<CallbackGate*>(arg);
+    // Flag first, then look: a removal either sees the flag and waits, or is seen here.
+    gate->inCallback.store(true);
+    const int result = gate->closing.load() ? 0 : gate->callback(frames, gate->arg);
+    gate->inCallback.store(false);
+    return result;
+}
+
 } // namespace
+
+extern "C" int jack_set_process_callback(jack_client_t* client, JackProcessCallback callback,
+                                         void* arg) {
+    static const auto setCallback =
+        jacksOwn<int (*)(jack_client_t*, JackProcessCallback, void*)>("jack_set_process_callback");
+    // JACK takes a callback only while the client is inactive, so no cycle runs through a gate
+    // that is set anew here.
+    CallbackGate* gate = gateOf(client);
+    if (!gate) {
+        auto made = std::make_unique<CallbackGate>();
+        made->client = client;
+        gate = made.get();
+        const std::lock_guard lock(gatesLock);
+        gates.push_back(std::move(made));
+    }
+    gate->callback = callback;
+    gate->arg = arg;
+    return setCallback(client, gatedProcess, gate);
+}
 
 extern "C" int jack_port_unregister(jack_client_t* client, jack_port_t* port) {
     static const auto unregister =
         jacksOwn<int (*)(jack_client_t*, jack_port_t*)>("jack_port_unregister");
-    if (client) {
-        // A deactivation that the server did not answer still leaves the client inactive.
-        (void)jack_deactivate(client);
-        const std::lock_guard lock(heldClientsLock);
-        if (std::find(heldClients.begin(), heldClients.end(), client) == heldClients.end())
-            heldClients.push_back(client);
+    if (CallbackGate* const gate = gateOf(client)) {
+        gate->closing.store(true);
+        while (gate->inCallback.load())
+            std::this_thread::yield();
     }
     return unregister(client, port);
 }
@@ -539,25 +584,17 @@ extern "C" jack_port_t* jack_port_register(jack_client_t* client, const char* po
         jacksOwn<jack_port_t* (*)(jack_client_t*, const char*, const char*, unsigned long,
                                   unsigned long)>("jack_port_register");
     jack_port_t* const port = registerPort(client, portName, portType, flags, bufferSize);
-    bool held = false;
-    {
-        const std::lock_guard lock(heldClientsLock);
-        const auto at = std::find(heldClients.begin(), heldClients.end(), client);
-        held = at != heldClients.end();
-        if (held)
-            heldClients.erase(at);
-    }
-    if (held)
-        (void)jack_activate(client); // a failure shows at the connection that follows
+    if (CallbackGate* const gate = gateOf(client))
+        gate->closing.store(false);
     return port;
 }
 
 extern "C" int jack_client_close(jack_client_t* client) {
     static const auto close = jacksOwn<int (*)(jack_client_t*)>("jack_client_close");
-    {
-        const std::lock_guard lock(heldClientsLock);
-        heldClients.erase(std::remove(heldClients.begin(), heldClients.end(), client),
-                          heldClients.end());
-    }
-    return close(client);
+    const int result = close(client);
+    const std::lock_guard lock(gatesLock);
+    gates.erase(std::remove_if(gates.begin(), gates.end(),
+                               [client](const auto& g) { return g->client == client; }),
+                gates.end());
+    return result;
 }
