@@ -52,7 +52,7 @@ TEST_CASE("the file lies beside the executable, not in the current folder") {
     const ScratchFolder elsewhere;
     REQUIRE(WriteFileData(elsewhere / "zavezudoz.INI", "[MIDI I/O]\nMIDIOutIDX=5\n"));
     const CurrentFolder current(elsewhere.path());
-    const fs::path got = LocateSettings().read;
+    const fs::path got = LocateSettings().read.native();
     CHECK(got.is_absolute());
     CHECK(PathUtf8(got.filename()) == "zavezudoz.INI");
 #if defined(__EMSCRIPTEN__)
