@@ -40,7 +40,9 @@ lost=$(awk '/lost_in_late_cycles/ {print $2}' "$work/send")
 
 # The settings file at 2 kB to 2 MB (other sections around the eight keys), written and read back,
 # against a plain flushed copy of the same bytes; the two measured in turn.
-"$b/bench/settings_io" "$work" 21 > "$work/io"
+# 101 runs a size: a flush's time on a shared disk swings by ten times from one run to the next.
+io_runs=101
+"$b/bench/settings_io" "$work" "$io_runs" > "$work/io"
 
 # The same start-up with PipeWire as the MIDI service (through its JACK library), as a desktop
 # session without jackd has it; the text window measured in turn again. Last, so that the graph
@@ -79,7 +81,7 @@ echo "| button down to message handed to the MIDI service (median / p99 of 200) 
 echo "| hand-off to arrival at a JACK receiver (median / p99 of 200) | ${arrival_med} / ${arrival_p99} µs | one JACK period ${period} µs | $(ratio "$arrival_p99" "$period") | ≤ 1 |"
 echo "| messages that did not arrive (of 200), each in a JACK cycle that ran late | ${lost} | late cycles during the run: ${late} | | 0 |"
 while read -r size settings copy; do
-    echo "| write + read back the settings file of ${size} bytes (median of 21) | ${settings} µs | plain flushed copy ${copy} µs | $(ratio "$settings" "$copy") | ≤ 2 |"
+    echo "| write + read back the settings file of ${size} bytes (median of ${io_runs}) | ${settings} µs | plain flushed copy ${copy} µs | $(ratio "$settings" "$copy") | ≤ 2 |"
 done < "$work/io"
 # The Windows programs against their floor, under wine, when the Windows build is there.
 if ls -d build-windows/package/dodoraz-*-windows-x64 >/dev/null 2>&1; then

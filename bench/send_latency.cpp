@@ -5,6 +5,7 @@
 // QT_QPA_PLATFORM=offscreen.
 #include "midi/PortListControl.h"
 #include "midi/rtmidi/RtMidiSystem.h"
+#include "settings/SettingsLocation.h"
 #include "window/qt/MainWindow.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <jack/jack.h>
 #include <jack/midiport.h>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -86,7 +88,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s\n", qPrintable(message));
     };
     services.settingsPath = [] {
-        return std::filesystem::path("/nonexistent/zavezudoz.INI");
+        return SettingsLocation(std::string("/nonexistent/zavezudoz.INI"));
     };
 
     RtMidiSystem midi("dodoraz", RtMidiSystem::Service::Jack); // the program's client name

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -62,20 +63,21 @@ double median(std::vector<double> times) {
 int main(int argc, char* argv[]) {
     const std::string dir = argc > 1 ? argv[1] : "/tmp";
     const int runs = argc > 2 ? std::atoi(argv[2]) : 21;
-    const std::filesystem::path path = dir + "/zavezudoz.INI";
+    const std::string path = dir + "/zavezudoz.INI";
+    const SettingsLocation location(path);
     const std::string copy = dir + "/copy.INI";
     TDeviceSettings settings{2, 1, 8000, 3, 4, 5, 6, 7};
     for (std::size_t size :
          {std::size_t(2'000), std::size_t(20'000), std::size_t(200'000), std::size_t(2'000'000)}) {
         writeFile(path, otherContent(size));
-        WriteSettings(path, settings);
+        WriteSettings(location, settings);
         const std::size_t bytes = std::filesystem::file_size(path);
         std::vector<double> settingsUs, copyUs;
         for (int i = 0; i < runs; ++i) {
             settingsUs.push_back(microseconds([&] {
                 settings.Scanrate = (settings.Scanrate + 1) % 16384;
-                WriteSettings(path, settings);
-                if (!(ReadSettings(path) == settings)) {
+                WriteSettings(location, settings);
+                if (!(ReadSettings(location) == settings)) {
                     std::fprintf(stderr, "settings read back differ\n");
                     std::exit(1);
                 }

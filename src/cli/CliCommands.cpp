@@ -12,10 +12,10 @@
 #include "midi/MidiOutput.h"
 #include "midi/PortOperations.h"
 #include "platform/PathText.h"
+#include "platform/ReadableFile.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsLocation.h"
 
-#include <cstdio>
 #include <thread>
 
 namespace {
@@ -55,14 +55,16 @@ TDeviceSettings settingsFor(const CliRequest& request) {
     return settingsFrom(locationFor(request), request);
 }
 
+// Two upper-case hexadecimal digits a byte, spaced; by hand, since a formatted print would bring
+// the C library's whole number formatting into the Windows program.
 std::string hex(const ConfigMessage& message) {
+    static constexpr char Digits[] = "0123456789ABCDEF";
     std::string text;
     for (std::uint8_t byte : message) {
-        char two[4];
-        std::snprintf(two, sizeof two, "%02X", byte);
         if (!text.empty())
             text += ' ';
-        text += two;
+        text += Digits[byte >> 4];
+        text += Digits[byte & 0xF];
     }
     return text;
 }
@@ -111,11 +113,14 @@ private:
     }
 
     int show(const CliRequest& request) const {
-        const std::filesystem::path file = locationFor(request).read;
+        const FilePath file = locationFor(request).read;
         const TDeviceSettings settings = settingsFrom(file, request);
         host_.out(hex(BuildConfigMessage(settings)) + '\n' + ScanTimingText(settings.Scanrate) +
                   '\n' + "settings file: " + PathText(file) +
-                  (std::filesystem::exists(file) ? "" : " (not there: defaults)") + '\n');
+                  (CheckReadableFile(file).state != ReadableCheck::State::Missing
+                       ? ""
+                       : " (not there: defaults)") +
+                  '\n');
         return Done;
     }
 
@@ -123,7 +128,7 @@ private:
         const ConfigMessage message = BuildConfigMessage(settingsFor(request));
         // Neither the file read now nor the window's own files, whichever path names them.
         const SettingsLocation window = LocateSettings();
-        std::vector<std::filesystem::path> settingsFiles{window.read, window.write};
+        std::vector<FilePath> settingsFiles{window.read, window.write};
         if (request.settings)
             settingsFiles.push_back(*request.settings);
         WriteExport(request.exportFile, settingsFiles, SettingsFolders(),

@@ -6,52 +6,34 @@
 #include "platform/FileIdentity.h"
 #include "platform/PathText.h"
 #include "platform/ReadableFile.h"
+#include "platform/ResolvedPath.h"
 #include "settings/SettingsLocation.h"
 
 #include <algorithm>
 #include <optional>
 #include <system_error>
 
-namespace fs = std::filesystem;
-
 namespace {
 
-// The path with every symbolic link followed, also a last one that points nowhere yet, made
-// absolute and normal; the path itself when it cannot be worked out.
-fs::path resolved(fs::path path) {
-    std::error_code ec;
-    for (int hop = 0; hop < 40 && fs::is_symlink(path, ec); ++hop) {
-        const fs::path target = fs::read_symlink(path, ec);
-        if (ec)
-            break;
-        path = target.is_absolute() ? target : path.parent_path() / target;
-    }
-    const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    const fs::path folder = fs::weakly_canonical(parent, ec);
-    return ec ? path.lexically_normal() : (folder / path.filename()).lexically_normal();
-}
-
-bool sameFolder(const fs::path& a, const fs::path& b) {
+bool sameFolder(const FilePath& a, const FilePath& b) {
     if (const std::optional<bool> same = SameExistingFile(a, b))
         return *same;
-    std::error_code ec;
-    return fs::weakly_canonical(a, ec).lexically_normal() ==
-           fs::weakly_canonical(b, ec).lexically_normal();
+    return ResolvedPath(a) == ResolvedPath(b);
 }
 
 // True when the lookup would find `path` in one of `folders`: the settings file's name in any
 // letter case, in one of them by any path.
-bool foundAsSettings(const fs::path& path, const std::vector<fs::path>& folders) {
-    if (!IsSettingsFileName(path.filename()))
+bool foundAsSettings(const FilePath& path, const std::vector<FilePath>& folders) {
+    if (!IsSettingsFileName(path.FileName()))
         return false;
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const FilePath folder = path.HasParent() ? path.Parent() : PathFromText(".");
     return std::any_of(folders.begin(), folders.end(),
-                       [&](const fs::path& f) { return sameFolder(folder, f); });
+                       [&](const FilePath& f) { return sameFolder(folder, f); });
 }
 
 } // namespace
 
-void CheckSettingsFile(const fs::path& path, bool named) {
+void CheckSettingsFile(const FilePath& path, bool named) {
     const std::string name = "the settings file " + PathText(path);
     const ReadableCheck check = CheckReadableFile(path);
     switch (check.state) {
@@ -70,22 +52,22 @@ void CheckSettingsFile(const fs::path& path, bool named) {
     }
 }
 
-bool SameFile(const fs::path& target, const fs::path& settings) {
+bool SameFile(const FilePath& target, const FilePath& settings) {
     if (const std::optional<bool> same = SameExistingFile(target, settings))
         return *same;
-    return resolved(target) == resolved(settings);
+    return ResolvedPath(target) == ResolvedPath(settings);
 }
 
-void WriteExport(const fs::path& target, const std::vector<fs::path>& settings,
-                 const std::vector<fs::path>& settingsFolders, const std::string& bytes) {
-    for (const fs::path& file : settings)
+void WriteExport(const FilePath& target, const std::vector<FilePath>& settings,
+                 const std::vector<FilePath>& settingsFolders, const std::string& bytes) {
+    for (const FilePath& file : settings)
         if (SameFile(target, file))
             throw UsageError("will not write " + PathText(target) + ": it is the settings file " +
                              PathText(file) + ", which dodoraz never writes");
     // A new file under a name the lookup takes, in any letter case, would be read as the
     // settings file from then on: by its own name and by the one its links lead to.
     if (foundAsSettings(target, settingsFolders) ||
-        foundAsSettings(resolved(target), settingsFolders))
+        foundAsSettings(ResolvedPath(target), settingsFolders))
         throw UsageError("will not write " + PathText(target) +
                          ": the window would take it for its settings file, which dodoraz "
                          "never writes");

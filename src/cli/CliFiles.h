@@ -1,6 +1,7 @@
 #pragma once
 
-#include <filesystem>
+#include "platform/FilePath.h"
+
 #include <string>
 #include <vector>
 
@@ -9,17 +10,15 @@
 // The settings file a run reads. A named one (--settings) must exist; either must be a regular
 // file that can be read (a directory, a device, a FIFO or /proc/self/mem is not). A missing
 // default file is allowed: the defaults apply. Raises UsageError.
-void CheckSettingsFile(const std::filesystem::path& path, bool named);
+void CheckSettingsFile(const FilePath& path, bool named);
 
 // True when `target` is `settings`, by any path, hard link or symbolic link, also when neither
 // exists yet (a symbolic link that would create the settings file).
-bool SameFile(const std::filesystem::path& target, const std::filesystem::path& settings);
+bool SameFile(const FilePath& target, const FilePath& settings);
 
 // Writes the bytes to `target`, replacing what it held, without waiting on a FIFO that nobody
 // reads. Refuses any of the settings files, and any name that the settings lookup would take in
 // one of `settingsFolders`, in any letter case (UsageError); raises FileError with the path and
 // the system's reason.
-void WriteExport(const std::filesystem::path& target,
-                 const std::vector<std::filesystem::path>& settings,
-                 const std::vector<std::filesystem::path>& settingsFolders,
-                 const std::string& bytes);
+void WriteExport(const FilePath& target, const std::vector<FilePath>& settings,
+                 const std::vector<FilePath>& settingsFolders, const std::string& bytes);

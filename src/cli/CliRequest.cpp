@@ -1,5 +1,7 @@
 #include "cli/CliRequest.h"
 
+#include "platform/PathText.h"
+
 #include <algorithm>
 #include <charconv>
 #include <map>
@@ -75,8 +77,8 @@ int number(const std::string& option, const std::string& text, Range range) {
 
 // A path from the command line's UTF-8 text, whole on every system (never through a narrow code
 // page).
-std::filesystem::path pathOf(const std::string& text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+FilePath pathOf(const std::string& text) {
+    return PathFromText(text);
 }
 
 const std::map<std::string, CliRequest::Command> Commands{

@@ -2,9 +2,9 @@
 
 #include "config/DeviceFields.h"
 #include "config/DeviceSettings.h"
+#include "platform/FilePath.h"
 
 #include <array>
-#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -16,13 +16,13 @@ struct CliRequest {
 
     Command command = Command::Help;
     std::string helpTopic; // a command's name, or empty for the overview
-    std::optional<std::filesystem::path> settings;
+    std::optional<FilePath> settings;
     // The values' options, by DeviceFields, as given (the MIDI channel 1..16).
     std::array<std::optional<int>, DeviceFields.size()> values;
     std::optional<int> port; // port list entry
     std::optional<std::string> portName;
     std::optional<int> waitSeconds;
-    std::filesystem::path exportFile;
+    FilePath exportFile;
 };
 
 // A command line that asks for something impossible; the text names the option and its range.

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/FilePath.h"
+
 #include <cstddef>
-#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -14,4 +15,4 @@ struct FileContent {
 // Reads the whole file at `path`; nothing when it cannot be read or is not a regular file (a
 // folder, a device, a FIFO), which is found out without waiting for a writer. `exists` tells
 // whether there is a file by that name at all.
-std::optional<FileContent> ReadWholeFile(const std::filesystem::path& path, bool& exists);
+std::optional<FileContent> ReadWholeFile(const FilePath& path, bool& exists);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <filesystem>
+#include "platform/FilePath.h"
+
 #include <span>
 #include <string_view>
 
@@ -12,4 +13,4 @@
 // Temporary files that an interrupted store left beside the file are removed. A read-only file,
 // or one that is not a regular file, is never written. False on failure; the file then holds its
 // old content, except after a failure midway through a write into the file itself.
-bool StoreFile(const std::filesystem::path& path, std::span<const std::string_view> parts);
+bool StoreFile(const FilePath& path, std::span<const std::string_view> parts);

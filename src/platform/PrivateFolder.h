@@ -1,7 +1,7 @@
 #pragma once
 
-#include <filesystem>
+#include "platform/FilePath.h"
 
 // Makes the folder `path`, whose parent must exist, open to this user alone. False when it could
 // not be made, also when something is there already.
-bool MakePrivateFolder(const std::filesystem::path& path);
+bool MakePrivateFolder(const FilePath& path);

@@ -1,15 +1,16 @@
 #pragma once
 
-#include <filesystem>
+#include "platform/FilePath.h"
+
 #include <vector>
 
 // The folders the system names for a program, as it gives them at each call.
 
 // The folder of the running executable; empty when the system does not tell.
-std::filesystem::path ExecutableFolder();
+FilePath ExecutableFolder();
 
 // The folder where this user's programs keep their settings, each in a folder of its own.
-std::filesystem::path UserConfigFolder();
+FilePath UserConfigFolder();
 
 // The folders where administrators keep programs' default settings, most important first.
-std::vector<std::filesystem::path> SystemConfigFolders();
+std::vector<FilePath> SystemConfigFolders();

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <filesystem>
+#include "platform/FilePath.h"
+
 #include <system_error>
 
 // What a look at a file that is to be read found.
@@ -18,4 +19,4 @@ struct ReadableCheck {
 
 // Checks that `path` names a regular file that can be read, without waiting on a FIFO that has
 // just taken its place, and by a first read, which shows files that open but cannot be read.
-ReadableCheck CheckReadableFile(const std::filesystem::path& path);
+ReadableCheck CheckReadableFile(const FilePath& path);

@@ -10,8 +10,6 @@
 #include <cstring>
 #include <optional>
 
-namespace fs = std::filesystem;
-
 namespace {
 
 constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
@@ -71,11 +69,11 @@ std::string_view lineEndAt(std::string_view data, std::size_t pos) {
 
 } // namespace
 
-IniFile::IniFile(fs::path path)
+IniFile::IniFile(FilePath path)
     : source_(path)
     , path_(std::move(path)) {}
 
-IniFile::IniFile(fs::path path, fs::path source)
+IniFile::IniFile(FilePath path, FilePath source)
     : source_(std::move(source))
     , path_(std::move(path)) {}
 

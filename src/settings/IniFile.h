@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/FilePath.h"
+
 #include <cstddef>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,14 +21,14 @@
 // untouched spans and the new text together.
 class IniFile {
 public:
-    explicit IniFile(std::filesystem::path path);
+    explicit IniFile(FilePath path);
     // Reads `source` and writes `path`: a new file that starts from another one's content.
-    IniFile(std::filesystem::path path, std::filesystem::path source);
+    IniFile(FilePath path, FilePath source);
     // Keys are views into the buffer held here: not to be copied or moved.
     IniFile(const IniFile&) = delete;
     IniFile& operator=(const IniFile&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
+    const FilePath& path() const { return path_; }
 
     // The key's value with surrounding blanks (and one pair of quotes) removed; empty when the
     // file, the section or the key is missing, or the file cannot be read.
@@ -73,8 +74,8 @@ private:
     std::string_view lineEndBefore(std::size_t offset) const;
     std::string_view firstLineEnd() const;
 
-    std::filesystem::path source_;
-    std::filesystem::path path_;
+    FilePath source_;
+    FilePath path_;
     bool loaded_ = false;
     bool unreadable_ = false; // exists but could not be read: never overwrite it
     bool dirty_ = false;

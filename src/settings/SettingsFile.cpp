@@ -8,16 +8,22 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
 // Makes the missing folders of `folder`, each readable by this user alone.
-void makeFolders(const std::filesystem::path& folder) {
-    std::filesystem::path partial;
-    for (const auto& part : folder) {
-        partial /= part;
-        (void)MakePrivateFolder(partial); // a failure shows as the write's failure
+void makeFolders(const FilePath& folder) {
+    std::vector<FilePath> chain; // the folder, its parent, ... up to its root or first name
+    for (FilePath step = folder; !step.empty();) {
+        FilePath parent = step.Parent();
+        chain.push_back(std::move(step));
+        if (parent == chain.back())
+            break;
+        step = std::move(parent);
     }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        (void)MakePrivateFolder(*it); // a failure shows as the write's failure
 }
 
 } // namespace
@@ -51,8 +57,8 @@ TDeviceSettings ControlValues(const TDeviceSettings& stored) {
 }
 
 void WriteSettings(const SettingsLocation& location, const TDeviceSettings& settings) {
-    if (location.write != location.read && location.write.has_parent_path())
-        makeFolders(location.write.parent_path());
+    if (location.write != location.read && location.write.HasParent())
+        makeFolders(location.write.Parent());
     IniFile ini(location.write, location.read);
     for (const DeviceField& field : DeviceFields)
         ini.WriteString(field.section, field.key, std::to_string(settings.*field.member));

@@ -1,5 +1,8 @@
 #include "settings/SettingsLocation.h"
 
+#include "platform/FolderEntries.h"
+#include "platform/PathPresent.h"
+#include "platform/PathText.h"
 #include "platform/ProgramFolders.h"
 #include "platform/WriteAccess.h"
 
@@ -7,14 +10,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
 constexpr std::string_view FileName = "zavezudoz.INI";
+constexpr std::string_view FolderName = "zavezudoz";
 
 // ASCII letter case only, in the system's own letters (bytes on POSIX systems, UTF-16 units on
 // Windows), so that a name is never converted and no name can fail to convert.
@@ -27,71 +28,76 @@ bool sameNameIgnoringCase(std::basic_string_view<Char> a, std::basic_string_view
                                               [&](Char x, Char y) { return lower(x) == lower(y); });
 }
 
-bool isSettingsFileName(const fs::path::string_type& name) {
-    const fs::path exact(FileName);
-    return sameNameIgnoringCase<fs::path::value_type>(name, exact.native());
+// ASCII names in the system's letters: the same in either.
+const FilePath::String& settingsFileName() {
+    static const FilePath::String name(FileName.begin(), FileName.end());
+    return name;
 }
 
-bool present(const fs::path& path) {
-    std::error_code ec;
-    return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
+const FilePath::String& settingsFolderName() {
+    static const FilePath::String name(FolderName.begin(), FolderName.end());
+    return name;
 }
 
-// The settings file in `folder`: the exact name when it is there (or cannot be looked at), else
+bool isSettingsFileName(FilePath::View name) {
+    return sameNameIgnoringCase<FilePath::Char>(name, settingsFileName());
+}
+
+// The settings file in `folder`: the exact name when it is there, else
 // the first name in the order of its letters' codes that differs from it only in ASCII letter
 // case, else the exact name. (Windows finds the exact name in any case itself.)
-fs::path fileIn(const fs::path& folder) {
-    const fs::path exact = folder / FileName;
-    std::error_code ec;
-    const fs::file_type type = fs::symlink_status(exact, ec).type();
-    if (type != fs::file_type::not_found)
+FilePath fileIn(const FilePath& folder) {
+    const FilePath exact = folder / settingsFileName();
+    if (PathPresent(exact))
         return exact;
-    std::optional<fs::path::string_type> best;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path::string_type name = it->path().filename().native();
+    std::optional<FilePath::String> best;
+    for (FilePath::String& name : FolderEntryNames(folder))
         if (isSettingsFileName(name) && (!best || name < *best))
-            best = name;
-    }
+            best = std::move(name);
     return best ? folder / *best : exact;
 }
 
 } // namespace
 
-fs::path UserSettingsFolder() {
-    const fs::path folder = UserConfigFolder();
-    return folder.empty() ? folder : folder / "zavezudoz";
+SettingsLocation::SettingsLocation(const std::string& file)
+    : SettingsLocation(PathFromText(file)) {}
+
+FilePath UserSettingsFolder() {
+    const FilePath folder = UserConfigFolder();
+    return folder.empty() ? folder : folder / settingsFolderName();
 }
 
-std::vector<fs::path> SystemSettingsFolders() {
-    std::vector<fs::path> folders = SystemConfigFolders();
-    for (fs::path& folder : folders)
-        folder /= "zavezudoz";
+std::vector<FilePath> SystemSettingsFolders() {
+    std::vector<FilePath> folders = SystemConfigFolders();
+    for (FilePath& folder : folders)
+        folder = folder / settingsFolderName();
     return folders;
 }
 
-std::vector<fs::path> SettingsFolders() {
-    std::vector<fs::path> folders{ExecutableFolder(), UserSettingsFolder()};
-    for (fs::path& folder : SystemSettingsFolders())
+std::vector<FilePath> SettingsFolders() {
+    std::vector<FilePath> folders{ExecutableFolder(), UserSettingsFolder()};
+    for (FilePath& folder : SystemSettingsFolders())
         folders.push_back(std::move(folder));
     return folders;
 }
 
-bool IsSettingsFileName(const fs::path& name) {
-    return isSettingsFileName(name.native());
+bool IsSettingsFileName(FilePath::View name) {
+    return isSettingsFileName(name);
 }
 
-SettingsLocation LocateSettings(const fs::path& executableFolder, const fs::path& userFolder,
-                                const std::vector<fs::path>& systemFolders) {
-    const fs::path beside = fileIn(executableFolder);
+SettingsLocation LocateSettings(const FilePath& executableFolder, const FilePath& userFolder,
+                                const std::vector<FilePath>& systemFolders) {
+    const FilePath beside = fileIn(executableFolder);
     // The user's own install: a read-only file there still fails the write, as it always did.
-    if ((present(beside) && MayWrite(beside)) || MayWrite(executableFolder) || userFolder.empty())
+    if ((PathPresent(beside) && MayWrite(beside)) || MayWrite(executableFolder) ||
+        userFolder.empty())
         return {beside};
-    const fs::path own = fileIn(userFolder);
-    if (present(own))
+    const FilePath own = fileIn(userFolder);
+    if (PathPresent(own))
         return {own};
-    if (!present(beside))
-        for (const fs::path& folder : systemFolders)
-            if (const fs::path defaults = fileIn(folder); present(defaults))
+    if (!PathPresent(beside))
+        for (const FilePath& folder : systemFolders)
+            if (const FilePath defaults = fileIn(folder); PathPresent(defaults))
                 return {defaults, own};
     return {beside, own};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <filesystem>
+#include "platform/FilePath.h"
+
 #include <string>
 #include <vector>
 
@@ -8,17 +9,22 @@
 // of the per-user copy, which starts from the content of the file read.
 struct SettingsLocation {
     // One file, read and written.
-    SettingsLocation(std::filesystem::path file)
+    SettingsLocation(FilePath file)
         : read(file)
         , write(std::move(file)) {}
-    SettingsLocation(const std::string& file)
-        : SettingsLocation(std::filesystem::path(file)) {}
-    SettingsLocation(std::filesystem::path readFrom, std::filesystem::path writeTo)
+    // A file named in UTF-8.
+    SettingsLocation(const std::string& file);
+    // One file, by another path type of the system's own string (std::filesystem::path in tests
+    // and tools).
+    template <typename Path>
+    requires NativePath<Path, FilePath::String> SettingsLocation(const Path& file)
+        : SettingsLocation(FilePath(file)) {}
+    SettingsLocation(FilePath readFrom, FilePath writeTo)
         : read(std::move(readFrom))
         , write(std::move(writeTo)) {}
 
-    std::filesystem::path read;
-    std::filesystem::path write;
+    FilePath read;
+    FilePath write;
 
     bool operator==(const SettingsLocation&) const = default;
 };
@@ -33,25 +39,24 @@ struct SettingsLocation {
 SettingsLocation LocateSettings();
 
 // The same rules for the given folders.
-SettingsLocation LocateSettings(const std::filesystem::path& executableFolder,
-                                const std::filesystem::path& userFolder,
-                                const std::vector<std::filesystem::path>& systemFolders = {});
+SettingsLocation LocateSettings(const FilePath& executableFolder, const FilePath& userFolder,
+                                const std::vector<FilePath>& systemFolders = {});
 
 // The administrators' folders: `zavezudoz` in each folder where the system keeps programs'
 // default settings, in its order (on Linux those of `$XDG_CONFIG_DIRS`, colon-separated, relative
 // folders ignored; /etc/xdg when unset or empty; none on Windows, where the administrator's file
 // is the one beside the executable).
-std::vector<std::filesystem::path> SystemSettingsFolders();
+std::vector<FilePath> SystemSettingsFolders();
 
 // Every folder the lookup looks into: beside the executable, the per-user folder, then the
 // administrators' folders.
-std::vector<std::filesystem::path> SettingsFolders();
+std::vector<FilePath> SettingsFolders();
 
 // True for the settings file's name in any ASCII letter case, as the lookup takes it.
-bool IsSettingsFileName(const std::filesystem::path& name);
+bool IsSettingsFileName(FilePath::View name);
 
 // The per-user folder: `zavezudoz` in the folder where this user's programs keep their settings
 // (on Linux `${XDG_CONFIG_HOME:-$HOME/.config}`; a relative XDG_CONFIG_HOME is ignored, as the XDG
 // base directory rules say; without HOME, the account's home folder; on Windows the roaming
 // application-data folder, %APPDATA%). Empty when the system names no such folder.
-std::filesystem::path UserSettingsFolder();
+FilePath UserSettingsFolder();

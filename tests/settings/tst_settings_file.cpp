@@ -52,7 +52,7 @@ TEST_CASE("the file lies beside the executable, not in the current folder") {
     const ScratchFolder elsewhere;
     REQUIRE(WriteFileData(elsewhere / "zavezudoz.INI", "[MIDI I/O]\nMIDIOutIDX=5\n"));
     const CurrentFolder current(elsewhere.path());
-    const fs::path got = LocateSettings().read;
+    const fs::path got = LocateSettings().read.native();
     CHECK(got.is_absolute());
     CHECK(PathUtf8(got.filename()) == "zavezudoz.INI");
 #if defined(__EMSCRIPTEN__)
@@ -61,7 +61,7 @@ TEST_CASE("the file lies beside the executable, not in the current folder") {
 #else
     // The folder holds this very program, by the name the build gave it.
     CHECK(SameExistingFile(got.parent_path() / TEST_EXECUTABLE_NAME,
-                           ExecutableFolder() / TEST_EXECUTABLE_NAME) == true);
+                           fs::path(ExecutableFolder().native()) / TEST_EXECUTABLE_NAME) == true);
     CHECK(fs::is_regular_file(got.parent_path() / TEST_EXECUTABLE_NAME));
     CHECK(SameExistingFile(got.parent_path(), elsewhere.path()) == false);
 #endif

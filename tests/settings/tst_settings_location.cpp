@@ -168,8 +168,8 @@ private slots:
         else
             qputenv("XDG_CONFIG_DIRS", variable);
         QStringList got;
-        for (const std::filesystem::path& folder : SystemSettingsFolders())
-            got << QString::fromStdString(folder.string());
+        for (const FilePath& folder : SystemSettingsFolders())
+            got << QString::fromStdString(folder.native());
         if (wasSet)
             qputenv("XDG_CONFIG_DIRS", before);
         else

@@ -14,7 +14,7 @@ std::error_code systemError(int error) {
 
 } // namespace
 
-std::error_code WriteDirectly(const std::filesystem::path& path, std::string_view bytes) {
+std::error_code WriteDirectly(const FilePath& path, std::string_view bytes) {
     FileDescriptor fd(
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666));
     if (!fd.valid())

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 // Opened without waiting: a FIFO would wait for a writer.
-std::optional<FileContent> ReadWholeFile(const std::filesystem::path& path, bool& exists) {
+std::optional<FileContent> ReadWholeFile(const FilePath& path, bool& exists) {
     exists = false;
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.valid()) {

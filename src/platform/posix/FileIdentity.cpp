@@ -3,8 +3,7 @@
 #include <sys/stat.h>
 
 // One file is one inode of one device, whatever leads to it.
-std::optional<bool> SameExistingFile(const std::filesystem::path& a,
-                                     const std::filesystem::path& b) {
+std::optional<bool> SameExistingFile(const FilePath& a, const FilePath& b) {
     struct stat x {
     }, y{};
     if (::stat(a.c_str(), &x) != 0 || ::stat(b.c_str(), &y) != 0)

@@ -7,6 +7,7 @@
 #include <climits>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -174,7 +175,8 @@ bool writeInPlace(const fs::path& target, const std::vector<iovec>& v, std::size
 // one write of the whole content, truncated to it, flushed. A new file is made through the
 // temporary file with mode 0666 less the umask. A file without any write permission bit is never
 // written, also for a user whom the permissions do not bind.
-bool StoreFile(const fs::path& path, std::span<const std::string_view> parts) {
+bool StoreFile(const FilePath& file, std::span<const std::string_view> parts) {
+    const fs::path path = file.native();
     fs::path target;
     struct stat old {};
     const bool exists = findWriteTarget(path, target, old);

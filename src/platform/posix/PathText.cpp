@@ -1,5 +1,9 @@
 #include "platform/PathText.h"
 
-std::string PathText(const std::filesystem::path& path) {
+std::string PathText(const FilePath& path) {
     return path.native();
+}
+
+FilePath PathFromText(std::string_view utf8) {
+    return FilePath(std::string(utf8));
 }

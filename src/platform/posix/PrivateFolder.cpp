@@ -2,6 +2,6 @@
 
 #include <sys/stat.h>
 
-bool MakePrivateFolder(const std::filesystem::path& path) {
+bool MakePrivateFolder(const FilePath& path) {
     return ::mkdir(path.c_str(), 0700) == 0;
 }

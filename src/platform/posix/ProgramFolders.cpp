@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <pwd.h>
 #include <string>
 #include <string_view>
@@ -32,15 +33,15 @@ fs::path executablePath() {
 
 } // namespace
 
-fs::path ExecutableFolder() {
+FilePath ExecutableFolder() {
     return executablePath().parent_path();
 }
 
 // `${XDG_CONFIG_HOME:-$HOME/.config}`: a relative XDG_CONFIG_HOME is ignored, as the XDG base
 // directory rules say; without HOME, the account's home folder.
-fs::path UserConfigFolder() {
+FilePath UserConfigFolder() {
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
-        return fs::path(xdg);
+        return FilePath(std::string(xdg));
     std::string home;
     if (const char* env = std::getenv("HOME"); env && env[0] != '\0') {
         home = env;
@@ -51,20 +52,20 @@ fs::path UserConfigFolder() {
         if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
             home = found->pw_dir;
     }
-    return fs::path(home.empty() ? "/" : home) / ".config";
+    return FilePath(home.empty() ? "/" : home) / ".config";
 }
 
 // Each folder of `$XDG_CONFIG_DIRS`, in its order (colon-separated, relative folders ignored as
 // the XDG rules say; /etc/xdg when unset or empty).
-std::vector<fs::path> SystemConfigFolders() {
+std::vector<FilePath> SystemConfigFolders() {
     const char* env = std::getenv("XDG_CONFIG_DIRS");
     const std::string_view dirs = env && env[0] != '\0' ? env : "/etc/xdg";
-    std::vector<fs::path> folders;
+    std::vector<FilePath> folders;
     for (std::size_t start = 0; start <= dirs.size();) {
         const std::size_t end = std::min(dirs.find(':', start), dirs.size());
         const std::string_view dir = dirs.substr(start, end - start);
         if (dir.starts_with('/'))
-            folders.emplace_back(dir);
+            folders.emplace_back(std::string(dir));
         start = end + 1;
     }
     return folders;

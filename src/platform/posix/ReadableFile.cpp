@@ -15,7 +15,7 @@ ReadableCheck unreadable(int error) {
 
 } // namespace
 
-ReadableCheck CheckReadableFile(const std::filesystem::path& path) {
+ReadableCheck CheckReadableFile(const FilePath& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return errno == ENOENT ? ReadableCheck{ReadableCheck::State::Missing, {}}

@@ -5,6 +5,6 @@
 
 // With the effective ids, as a write would be checked; the kernel also answers for read-only file
 // systems and immutable files.
-bool MayWrite(const std::filesystem::path& path) {
+bool MayWrite(const FilePath& path) {
     return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }

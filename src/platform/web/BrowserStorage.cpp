@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <emscripten/emscripten.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -56,7 +57,8 @@ EM_JS(char*, storage_item_store, (const char* key, const unsigned char* bytes, i
 });
 // clang-format on
 
-bool LoadFromBrowserStorage(const fs::path& file) {
+bool LoadFromBrowserStorage(const FilePath& path) {
+    const fs::path file = path.native();
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
     const std::string key = file.filename().string();
@@ -71,7 +73,8 @@ bool LoadFromBrowserStorage(const fs::path& file) {
     return static_cast<bool>(out);
 }
 
-std::string SaveToBrowserStorage(const fs::path& file) {
+std::string SaveToBrowserStorage(const FilePath& path) {
+    const fs::path file = path.native();
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return {};

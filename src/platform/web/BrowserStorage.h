@@ -1,6 +1,7 @@
 #pragma once
 
-#include <filesystem>
+#include "platform/FilePath.h"
+
 #include <string>
 
 // The page's files live in memory; the browser's storage for the page's site keeps them between
@@ -11,8 +12,8 @@
 inline constexpr const char* PageFolder = "/page";
 
 // Makes the file's folder and puts the stored copy of the file into it; true when there was one.
-bool LoadFromBrowserStorage(const std::filesystem::path& file);
+bool LoadFromBrowserStorage(const FilePath& file);
 
 // Stores the file's bytes as they are. The reason when the browser refuses (storage turned off or
 // full, no storage at all), else empty. A missing file leaves the stored copy as it is.
-std::string SaveToBrowserStorage(const std::filesystem::path& file);
+std::string SaveToBrowserStorage(const FilePath& file);

@@ -3,6 +3,6 @@
 #include <unistd.h>
 
 // The page's one user: the permission bits decide (emscripten's faccessat knows no effective ids).
-bool MayWrite(const std::filesystem::path& path) {
+bool MayWrite(const FilePath& path) {
     return ::access(path.c_str(), W_OK) == 0;
 }

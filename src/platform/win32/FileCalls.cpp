@@ -5,8 +5,6 @@
 #include <memory>
 #include <random>
 
-namespace fs = std::filesystem;
-
 namespace {
 
 // A buffer that the system allocated with LocalAlloc.
@@ -36,7 +34,7 @@ std::vector<BYTE> tokenInformation(TOKEN_INFORMATION_CLASS kind) {
 
 } // namespace
 
-Handle OpenExisting(const fs::path& path, DWORD access, DWORD share, DWORD flags) {
+Handle OpenExisting(const FilePath& path, DWORD access, DWORD share, DWORD flags) {
     return Handle(
         ::CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr));
 }

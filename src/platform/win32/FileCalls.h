@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/FilePath.h"
 #include "platform/win32/Handle.h"
 
-#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,7 +18,7 @@ inline constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHAR
 
 // CreateFileW on an existing file (or folder with FILE_FLAG_BACKUP_SEMANTICS) without security
 // attributes or template.
-Handle OpenExisting(const std::filesystem::path& path, DWORD access, DWORD share, DWORD flags);
+Handle OpenExisting(const FilePath& path, DWORD access, DWORD share, DWORD flags);
 
 // The last error of the calling thread as an error code of the system's category, whose message
 // is the system's own text.

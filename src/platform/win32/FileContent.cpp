@@ -7,7 +7,7 @@
 
 // Opened with every sharing mode, so that the file's writer is not locked out; a folder does not
 // open here, and a device or a pipe is found out by its type before anything is read from it.
-std::optional<FileContent> ReadWholeFile(const std::filesystem::path& path, bool& exists) {
+std::optional<FileContent> ReadWholeFile(const FilePath& path, bool& exists) {
     exists = false;
     const Handle file = OpenExisting(path, GENERIC_READ, ShareAll, FILE_FLAG_SEQUENTIAL_SCAN);
     if (!file.valid()) {

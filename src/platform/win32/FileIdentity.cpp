@@ -18,7 +18,7 @@ struct Identity {
 };
 
 // Opened only to read attributes, with backup semantics for folders, following links.
-std::optional<Identity> identityOf(const std::filesystem::path& path) {
+std::optional<Identity> identityOf(const FilePath& path) {
     const Handle file =
         OpenExisting(path, FILE_READ_ATTRIBUTES, ShareAll, FILE_FLAG_BACKUP_SEMANTICS);
     if (!file.valid())
@@ -43,8 +43,7 @@ std::optional<Identity> identityOf(const std::filesystem::path& path) {
 } // namespace
 
 // One file is one index on one volume, whatever name, hard link or symbolic link leads to it.
-std::optional<bool> SameExistingFile(const std::filesystem::path& a,
-                                     const std::filesystem::path& b) {
+std::optional<bool> SameExistingFile(const FilePath& a, const FilePath& b) {
     const std::optional<Identity> x = identityOf(a);
     const std::optional<Identity> y = x ? identityOf(b) : std::nullopt;
     if (!x || !y)

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
-
 namespace {
 
 // The attributes a new file can be made with; ReplaceFileW merges the rest on Windows, and wine
@@ -25,8 +23,8 @@ struct FindCloser {
     void operator()(HANDLE h) const { ::FindClose(h); }
 };
 
-std::wstring tempPrefix(const fs::path& target) {
-    return L"." + target.filename().native() + L".";
+std::wstring tempPrefix(const FilePath& target) {
+    return L"." + std::wstring(target.FileName()) + L".";
 }
 
 bool startsWithIgnoringCase(std::wstring_view name, std::wstring_view prefix) {
@@ -38,7 +36,7 @@ bool startsWithIgnoringCase(std::wstring_view name, std::wstring_view prefix) {
 // Removes temporary files of earlier stores that were interrupted: this user's regular files by
 // the temporary name, that nobody holds open. A store in progress keeps its temporary file open
 // without sharing it for deletion, so another copy's live file is left alone.
-void removeLeftovers(const fs::path& dir, const fs::path& target) {
+void removeLeftovers(const FilePath& dir, const FilePath& target) {
     const std::wstring prefix = tempPrefix(target);
     WIN32_FIND_DATAW found{};
     const std::unique_ptr<void, FindCloser> search([&]() -> HANDLE {
@@ -69,8 +67,8 @@ void removeLeftovers(const fs::path& dir, const fs::path& target) {
 }
 
 // A new file by the temporary name beside the file, open for writing and not shared for deletion.
-Handle makeTemporary(const fs::path& dir, const fs::path& target, DWORD attributes,
-                     fs::path& temp) {
+Handle makeTemporary(const FilePath& dir, const FilePath& target, DWORD attributes,
+                     FilePath& temp) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp = dir / (tempPrefix(target) + RandomName(6));
         Handle file(::CreateFileW(temp.c_str(), GENERIC_WRITE | READ_CONTROL, FILE_SHARE_READ,
@@ -88,9 +86,9 @@ enum class Outcome { Stored, Failed, NotSameFile };
 // when the temporary file could not be made, would get another owner, or the file could not be
 // replaced (another program holds it open without sharing it for deletion, or the folder's
 // access list allows writing the file but not replacing it); nothing is then left behind.
-Outcome replace(const fs::path& target, const fs::path& dir,
+Outcome replace(const FilePath& target, const FilePath& dir,
                 std::span<const std::string_view> parts, const OldFile* old) {
-    fs::path temp;
+    FilePath temp;
     const DWORD attributes = old ? old->attributes & KeptAttributes : 0;
     Handle file = makeTemporary(dir, target, attributes ? attributes : FILE_ATTRIBUTE_NORMAL, temp);
     if (!file.valid())
@@ -131,7 +129,7 @@ Outcome replace(const fs::path& target, const fs::path& dir,
     }
 }
 
-bool writeInPlace(const fs::path& target, std::span<const std::string_view> parts) {
+bool writeInPlace(const FilePath& target, std::span<const std::string_view> parts) {
     const Handle file = OpenExisting(target, GENERIC_WRITE, ShareAll, 0);
     const auto facts = file.valid() ? FactsOf(file.get()) : std::nullopt;
     if (!facts || facts->folder || ::GetFileType(file.get()) != FILE_TYPE_DISK)
@@ -160,12 +158,12 @@ bool writeInPlace(const fs::path& target, std::span<const std::string_view> part
 // user whom the attribute does not stop (wine's root); nor is one that another program holds
 // open without sharing it for writing. A symbolic link is followed: the file it leads to is
 // replaced, in its own folder. A link that leads nowhere is not written.
-bool StoreFile(const fs::path& path, std::span<const std::string_view> parts) {
+bool StoreFile(const FilePath& path, std::span<const std::string_view> parts) {
     const DWORD linkAttributes = ::GetFileAttributesW(path.c_str());
     if (linkAttributes == INVALID_FILE_ATTRIBUTES) {
         if (::GetLastError() != ERROR_FILE_NOT_FOUND)
             return false;
-        const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
+        const FilePath dir = path.HasParent() ? path.Parent() : FilePath(L".");
         removeLeftovers(dir, path);
         return replace(path, dir, parts, nullptr) == Outcome::Stored;
     }
@@ -175,7 +173,7 @@ bool StoreFile(const fs::path& path, std::span<const std::string_view> parts) {
     if (!facts || facts->folder || ::GetFileType(look.get()) != FILE_TYPE_DISK ||
         (facts->attributes & FILE_ATTRIBUTE_READONLY))
         return false;
-    fs::path target = path;
+    FilePath target = path;
     if (linkAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         std::wstring final(MAX_PATH, L'\0');
         for (;;) {
@@ -189,13 +187,13 @@ bool StoreFile(const fs::path& path, std::span<const std::string_view> parts) {
             }
             final.resize(n);
         }
-        target = final;
+        target = FilePath(std::move(final));
     }
     // A write open, as the write itself would be checked: the access list, a read-only medium,
     // another program's lock.
     if (!OpenExisting(target, GENERIC_WRITE, ShareAll, 0).valid())
         return false;
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const FilePath dir = target.HasParent() ? target.Parent() : FilePath(L".");
     removeLeftovers(dir, target);
     // Replacing needs to delete the old file: not where another program holds it open without
     // sharing it for deletion, or the folder's access list forbids it (wine's ReplaceFileW would

@@ -5,8 +5,6 @@
 #include <string>
 #include <windows.h>
 
-namespace fs = std::filesystem;
-
 namespace {
 
 // A string that the shell allocated with CoTaskMemAlloc.
@@ -15,7 +13,7 @@ struct CoTaskMemFreeDeleter {
 };
 
 // Long paths reach 32767 letters; the buffer grows from MAX_PATH until the whole path fits.
-fs::path executablePath() {
+FilePath executablePath() {
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
         const DWORD n =
@@ -24,7 +22,7 @@ fs::path executablePath() {
             return {};
         if (n < buffer.size()) {
             buffer.resize(n);
-            return fs::path(buffer);
+            return FilePath(std::move(buffer));
         }
         if (buffer.size() > 32768)
             return {};
@@ -34,21 +32,21 @@ fs::path executablePath() {
 
 } // namespace
 
-fs::path ExecutableFolder() {
-    return executablePath().parent_path();
+FilePath ExecutableFolder() {
+    return executablePath().Parent();
 }
 
 // The roaming application-data folder (%APPDATA%), as the shell names it for this user; empty
 // when it does not.
-fs::path UserConfigFolder() {
+FilePath UserConfigFolder() {
     wchar_t* raw = nullptr;
     const HRESULT result = ::SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &raw);
     const std::unique_ptr<wchar_t, CoTaskMemFreeDeleter> folder(raw);
-    return SUCCEEDED(result) && folder ? fs::path(folder.get()) : fs::path();
+    return SUCCEEDED(result) && folder ? FilePath(folder.get()) : FilePath();
 }
 
 // None: on Windows an administrator installs a program's default settings beside its executable,
 // in a folder that users may read but not write, and each user's first write starts from that file.
-std::vector<fs::path> SystemConfigFolders() {
+std::vector<FilePath> SystemConfigFolders() {
     return {};
 }

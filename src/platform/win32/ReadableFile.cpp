@@ -13,7 +13,7 @@ ReadableCheck unreadable() {
 // Opened with backup semantics, so that a folder opens too and shows as one; a device or a pipe
 // shows by its type before anything is read from it. A folder that this user may not open is
 // still told by its attributes.
-ReadableCheck CheckReadableFile(const std::filesystem::path& path) {
+ReadableCheck CheckReadableFile(const FilePath& path) {
     const Handle file = OpenExisting(path, GENERIC_READ, ShareAll, FILE_FLAG_BACKUP_SEMANTICS);
     if (!file.valid()) {
         const DWORD error = ::GetLastError();

@@ -7,7 +7,7 @@ namespace {
 // Makes and removes a file there: the system checks the folder's access list, a read-only medium
 // and the rest as it does for any new file. The probe is hidden, never written, and gone when its
 // handle closes.
-bool mayMakeFilesIn(const std::filesystem::path& folder) {
+bool mayMakeFilesIn(const FilePath& folder) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const Handle probe(::CreateFileW(
             (folder / (L"~write-probe-" + RandomName(8) + L".tmp")).c_str(), GENERIC_WRITE | DELETE,
@@ -26,7 +26,7 @@ bool mayMakeFilesIn(const std::filesystem::path& folder) {
 // A file: open for writing, with every sharing mode, as a write would open it; the system checks
 // the access list, a read-only medium and another program's lock. The read-only attribute is
 // looked at first, as Windows honours it: wine lets its root user open such a file for writing.
-bool MayWrite(const std::filesystem::path& path) {
+bool MayWrite(const FilePath& path) {
     const Handle look =
         OpenExisting(path, FILE_READ_ATTRIBUTES, ShareAll, FILE_FLAG_BACKUP_SEMANTICS);
     const auto facts = look.valid() ? FactsOf(look.get()) : std::nullopt;

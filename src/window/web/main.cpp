@@ -9,6 +9,7 @@
 
 #include <emscripten/emscripten.h>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -24,7 +25,7 @@ std::unique_ptr<WebView> view;
 std::unique_ptr<TMainUnit> unit;
 
 std::filesystem::path settingsFile() {
-    return LocateSettings().write;
+    return LocateSettings().write.native();
 }
 
 // The settings file into the browser's storage; a failure shows in the error box.

@@ -68,7 +68,7 @@ private:
 } // namespace
 
 TEST_CASE("the program's folder may not be written, nor the file beside it") {
-    const fs::path folder = ExecutableFolder();
+    const fs::path folder = ExecutableFolder().native();
     CHECK(PathText(folder).find("\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87") != std::string::npos);
     CHECK(fs::is_regular_file(folder / "zavezudoz.INI"));
     CHECK_FALSE(MayWrite(folder));
@@ -79,15 +79,16 @@ TEST_CASE("the program's folder may not be written, nor the file beside it") {
 
 TEST_CASE("the settings go to the roaming application data, first made from the file beside") {
     const SetAside aside;
-    const fs::path beside = ExecutableFolder() / "zavezudoz.INI";
+    const fs::path beside = fs::path(ExecutableFolder().native()) / "zavezudoz.INI";
     const fs::path own = appData() / "zavezudoz" / "zavezudoz.INI";
     REQUIRE(ReadFileData(beside) == Fill(AdminFile, AdminValues));
 
     const SettingsLocation first = LocateSettings();
     CHECK(first.read == beside);
-    CHECK(first.write.filename() == "zavezudoz.INI");
-    CHECK(first.write.parent_path().filename() == "zavezudoz");
-    CHECK(SameExistingFile(first.write.parent_path().parent_path(), appData()) == true);
+    const fs::path written = first.write.native();
+    CHECK(written.filename() == "zavezudoz.INI");
+    CHECK(written.parent_path().filename() == "zavezudoz");
+    CHECK(SameExistingFile(written.parent_path().parent_path(), appData()) == true);
     CHECK(ReadSettings(first) == AdminValues);
     CHECK_FALSE(fs::exists(own));
 
@@ -109,7 +110,7 @@ TEST_CASE("the settings go to the roaming application data, first made from the 
 // written in place, since no file can be made beside it.
 TEST_CASE("a writable file beside the program stays the one") {
     const SetAside aside;
-    const fs::path beside = ExecutableFolder() / "zavezudoz.INI";
+    const fs::path beside = fs::path(ExecutableFolder().native()) / "zavezudoz.INI";
     REQUIRE(::SetFileAttributesW(beside.c_str(), FILE_ATTRIBUTE_NORMAL));
     CHECK(LocateSettings() == SettingsLocation(beside));
     WriteSettings(LocateSettings(), Varied);

@@ -215,7 +215,7 @@ TEST_CASE("whether this process may write") {
 }
 
 TEST_CASE("the program's folders") {
-    const fs::path exe = ExecutableFolder();
+    const fs::path exe = ExecutableFolder().native();
     CHECK(exe.is_absolute());
     CHECK(fs::is_regular_file(exe / TEST_EXECUTABLE_NAME));
     // The roaming application-data folder is the one %APPDATA% names.
@@ -224,7 +224,7 @@ TEST_CASE("the program's folders") {
         ::GetEnvironmentVariableW(L"APPDATA", appData.data(), static_cast<DWORD>(appData.size()));
     REQUIRE(n > 0);
     appData.resize(n);
-    CHECK(UserConfigFolder().is_absolute());
+    CHECK(UserConfigFolder().IsAbsolute());
     CHECK(SameExistingFile(UserConfigFolder(), fs::path(appData)) == true);
     CHECK(SystemConfigFolders().empty());
 }
