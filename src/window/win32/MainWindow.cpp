@@ -1,11 +1,9 @@
 #include "window/win32/MainWindow.h"
 
-#include "config/DeviceSettings.h"
 #include "config/ListIndex.h"
 #include "platform/win32/WideText.h"
 #include "settings/SettingsLocation.h"
 #include "window/ControlLists.h"
-#include "window/EntryCompletion.h"
 #include "window/ErrorBoxText.h"
 #include "window/MainForm.h"
 #include "window/win32/ApplicationWindow.h"
@@ -117,11 +115,6 @@ void MainWindow::createControls(HINSTANCE instance) {
         } else if (id == IdSRBar) {
             HWND bar =
                 createControl(id, TRACKBAR_CLASSW, L"", WS_TABSTOP | TBS_HORZ | TBS_BOTH, instance);
-            SendMessageW(bar, TBM_SETRANGEMIN, FALSE, 0);
-            SendMessageW(bar, TBM_SETRANGEMAX, FALSE, MaxScanrate);
-            SendMessageW(bar, TBM_SETLINESIZE, 0, 1);
-            SendMessageW(bar, TBM_SETPAGESIZE, 0, 1);
-            SendMessageW(bar, TBM_SETPOS, TRUE, 0);
             scanRateBar_.emplace(bar, hwnd_);
         } else if (id == IdModeCBox) { // its field can be typed into
             HWND box = createControl(id, WC_COMBOBOXW, L"",
