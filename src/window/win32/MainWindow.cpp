@@ -150,7 +150,8 @@ void MainWindow::createControls(HINSTANCE instance) {
     modeList_->setFieldText(ModeEntries().front());
     SetTimingText(std::string(MainForm::StartTimingText));
 
-    // The mode list's keys reach its field, an edit control inside it.
+    // The controls' behaviour comes before their own handling; the mode list's through its field,
+    // an edit control inside it, which has the list's keys.
     for (const auto& [id, list] : lists_)
         SetWindowSubclass(control(id), controlProc, static_cast<UINT_PTR>(id),
                           reinterpret_cast<DWORD_PTR>(this));
