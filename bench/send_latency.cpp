@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <jack/jack.h>
 #include <jack/midiport.h>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -89,8 +90,10 @@ int main(int argc, char* argv[]) {
         return std::filesystem::path("/nonexistent/zavezudoz.INI");
     };
 
-    RtMidiSystem midi("dodoraz", RtMidiSystem::Service::Jack); // the program's client name
-    MainWindow window(midi, services);
+    // The program's client name, on the program's worker.
+    const std::unique_ptr<MidiSystem> midi =
+        OpenRtMidiSystem("dodoraz", RtMidiSystem::Service::Jack);
+    MainWindow window(*midi, services);
     window.show();
     PortListControl& ports = window.PortList();
     for (int entry = 0; entry < ports.EntryCount(); ++entry)
