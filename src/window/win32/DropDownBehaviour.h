@@ -10,9 +10,10 @@
 // What the window's drop-down lists do beyond the system's combo box, for one list:
 // - it opens below its field with at most 8 rows and a scroll bar for the rest;
 // - it opens as wide as the larger of its own width and its dropped width;
-// - Alt+Up opens and closes it, as Alt+Down and F4 do; Alt with any other key is the window's;
+// - Alt+Up opens and closes it, as Alt+Down and F4 do;
 // - in a list whose field cannot be typed into, typing the beginning of an entry selects that
-//   entry (TypeAhead), a blank included;
+//   entry (TypeAhead), a blank included, and Alt with any other key than the arrows is the
+//   window's (Alt+F4, Alt+Space);
 // - an opened list closed without a pick keeps the entry it had when it opened (and, with a
 //   typable field, that field's text).
 // The window hands it the list's notifications (notification) and, before the list's own
