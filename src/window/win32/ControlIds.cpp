@@ -3,51 +3,45 @@
 #include <stdexcept>
 #include <string>
 
-ControlId ControlIdOf(FixedList list) {
-    switch (list) {
-    case FixedList::ModeCBox:
-        return IdModeCBox;
-    case FixedList::RCBox:
-        return IdRCBox;
-    case FixedList::MCBox:
-        return IdMCBox;
-    case FixedList::P1Box:
-        return IdP1Box;
-    case FixedList::P2Box:
-        return IdP2Box;
-    case FixedList::P3Box:
-        return IdP3Box;
-    }
-    throw std::logic_error("No such list");
+namespace {
+
+constexpr bool hasId(std::string_view name) {
+    for (const ControlName& control : ControlNames)
+        if (name == control.name)
+            return true;
+    return false;
 }
 
-ControlId ControlIdOf(MainForm::Control control) {
-    switch (control) {
-    case MainForm::Control::MIDIOutCombo:
-        return IdMIDIOutCombo;
-    case MainForm::Control::SRBar:
-        return IdSRBar;
-    case MainForm::Control::RCBox:
-        return IdRCBox;
-    case MainForm::Control::MCBox:
-        return IdMCBox;
-    case MainForm::Control::P1Box:
-        return IdP1Box;
-    case MainForm::Control::P2Box:
-        return IdP2Box;
-    case MainForm::Control::P3Box:
-        return IdP3Box;
-    case MainForm::Control::ModeCBox:
-        return IdModeCBox;
-    }
-    throw std::logic_error("No such control");
+// Every control of MainForm has an identifier here, found by its name.
+constexpr bool everyControlHasId() {
+    for (const MainForm::Control control : MainForm::TabOrder)
+        if (!hasId(MainForm::NameOf(control)))
+            return false;
+    for (const MainForm::List& list : MainForm::Lists)
+        if (!hasId(MainForm::NameOf(list.list)))
+            return false;
+    for (const MainForm::Label& label : MainForm::Labels)
+        if (!hasId(label.name))
+            return false;
+    return true;
 }
+static_assert(everyControlHasId());
+
+} // namespace
 
 ControlId ControlIdOf(std::string_view name) {
     for (const ControlName& control : ControlNames)
         if (name == control.name)
             return control.id;
     throw std::logic_error("No control named " + std::string(name));
+}
+
+ControlId ControlIdOf(FixedList list) {
+    return ControlIdOf(MainForm::NameOf(list));
+}
+
+ControlId ControlIdOf(MainForm::Control control) {
+    return ControlIdOf(MainForm::NameOf(control));
 }
 
 const MainForm::List* FixedListOf(int id) {
