@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <jack/jack.h>
 #include <jack/midiport.h>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,8 +92,10 @@ int main(int argc, char* argv[]) {
         return SettingsLocation(std::string("/nonexistent/zavezudoz.INI"));
     };
 
-    RtMidiSystem midi("dodoraz", RtMidiSystem::Service::Jack); // the program's client name
-    MainWindow window(midi, services);
+    // The program's client name, on the program's worker.
+    const std::unique_ptr<MidiSystem> midi =
+        OpenRtMidiSystem("dodoraz", RtMidiSystem::Service::Jack);
+    MainWindow window(*midi, services);
     window.show();
     PortListControl& ports = window.PortList();
     for (int entry = 0; entry < ports.EntryCount(); ++entry)

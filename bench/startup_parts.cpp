@@ -8,17 +8,19 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char* argv[]) {
     QElapsedTimer clock;
     clock.start();
-    RtMidiSystem midi("dodoraz"); // connects on its worker while the toolkit starts, as the program
+    // Connects on its worker while the toolkit starts, as the program.
+    const std::unique_ptr<MidiSystem> midi = OpenRtMidiSystem("dodoraz");
     QApplication app(argc, argv);
     const qint64 toolkit = clock.nsecsElapsed();
     RefreshDecimalSymbol();
-    (void)midi.deviceCount(); // what is left of connecting once the toolkit is up
+    (void)midi->deviceCount(); // what is left of connecting once the toolkit is up
     const qint64 service = clock.nsecsElapsed();
-    MainWindow window(midi);
+    MainWindow window(*midi);
     const qint64 created = clock.nsecsElapsed();
     window.show();
     const qint64 shown = clock.nsecsElapsed();

@@ -5,8 +5,9 @@
 #include <memory>
 #include <string>
 
-// This build's MIDI service: each backend folder (rtmidi/, winmm/) defines these two functions
-// once, and the build links the one backend of its system, so that no program names a backend.
+// This build's MIDI service: each backend folder (rtmidi/, winmm/, webmidi/) defines these two
+// functions once, and the build links the one backend of its system, so that no program names a
+// backend.
 
 // What the programs' texts and the command line's checks depend on.
 struct MidiBackendTraits {

@@ -107,4 +107,44 @@ inline constexpr Control TabOrder[] = {Control::MIDIOutCombo, Control::SRBar,   
                                        Control::MCBox,        Control::P1Box,   Control::P2Box,
                                        Control::P3Box,        Control::ModeCBox};
 
+// The controls' names, which every view gives its controls (the labels' are above).
+constexpr std::string_view NameOf(FixedList list) {
+    switch (list) {
+    case FixedList::ModeCBox:
+        return "ModeCBox";
+    case FixedList::RCBox:
+        return "RCBox";
+    case FixedList::MCBox:
+        return "MCBox";
+    case FixedList::P1Box:
+        return "P1Box";
+    case FixedList::P2Box:
+        return "P2Box";
+    case FixedList::P3Box:
+        return "P3Box";
+    }
+    return {};
+}
+constexpr std::string_view NameOf(Control control) {
+    switch (control) {
+    case Control::MIDIOutCombo:
+        return "MIDIOutCombo";
+    case Control::SRBar:
+        return "SRBar";
+    case Control::RCBox:
+        return NameOf(FixedList::RCBox);
+    case Control::MCBox:
+        return NameOf(FixedList::MCBox);
+    case Control::P1Box:
+        return NameOf(FixedList::P1Box);
+    case Control::P2Box:
+        return NameOf(FixedList::P2Box);
+    case Control::P3Box:
+        return NameOf(FixedList::P3Box);
+    case Control::ModeCBox:
+        return NameOf(FixedList::ModeCBox);
+    }
+    return {};
+}
+
 } // namespace MainForm

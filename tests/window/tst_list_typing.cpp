@@ -2,6 +2,7 @@
 #include "window/ControlLists.h"
 #include "window/EntryCompletion.h"
 #include "window/TypeAhead.h"
+#include "window/WheelNotches.h"
 
 #include <cstdint>
 #include <string>
@@ -136,5 +137,32 @@ TEST_CASE("the entry that the mode list's field spells") {
     for (const Case& c : cases) {
         INFO(c.name);
         CHECK(EntryOfText(modes, c.text) == c.entry);
+    }
+}
+
+// The wheel's turns as the slider and the opened lists step: whole notches, the rest kept for the
+// next turn, in either direction.
+TEST_CASE("wheel turns in whole notches") {
+    struct Case {
+        const char* name;
+        std::vector<int> turns;
+        std::vector<int> notches; // after each turn
+    };
+    const Case cases[] = {
+        {"one notch each way", {120, -120}, {1, -1}},
+        {"several notches at once", {360, -240}, {3, -2}},
+        {"parts of a notch add up", {40, 40, 40, 40}, {0, 0, 1, 0}},
+        {"the rest of a notch counts on", {150, 90}, {1, 1}},
+        {"a turn back takes from the rest", {100, -100, -20}, {0, 0, 0}},
+        {"the rest goes below zero too", {-50, -50, -50, -100}, {0, 0, -1, -1}},
+        {"a part forwards then a notch back", {60, -180}, {0, -1}},
+    };
+    for (const Case& c : cases) {
+        INFO(c.name);
+        WheelNotches wheel;
+        std::vector<int> notches;
+        for (const int turn : c.turns)
+            notches.push_back(wheel.Turn(turn));
+        CHECK(notches == c.notches);
     }
 }

@@ -1,6 +1,6 @@
 #include "midi/rtmidi/RtMidiSystem.h"
 
-#include "midi/BoundedWorker.h"
+#include "midi/BoundedMidiSystem.h"
 #include "midi/rtmidi/AlsaSequencer.h"
 #include "midi/rtmidi/JackWatch.h"
 
@@ -54,7 +54,6 @@ std::string noServiceText() {
 
 constexpr const char* InvalidHandleText = "No MIDI output port is open (invalid handle)";
 constexpr const char* ServerGoneText = "The JACK server has stopped";
-constexpr const char* NoAnswerText = "The MIDI service does not answer";
 constexpr const char* NoneChosenText = "No MIDI output port is chosen";
 
 std::string goneText(const std::string& port) {
@@ -97,7 +96,8 @@ private:
 
 } // namespace
 
-// Everything below runs on the worker thread, except what is marked atomic.
+// Everything below runs on the thread that calls the system (the bounded worker), except what is
+// marked atomic.
 struct RtMidiSystem::Impl {
     std::string clientName;
     Service service = Service::Automatic;
@@ -374,12 +374,10 @@ struct RtMidiSystem::Impl {
         return status;
     }
 
-    void warmUp() { (void)list(); }
-
     // Ports connected to our open port, by its name in the service's list.
     MidiStatus connectionCount(Handle handle, int& count);
 
-    // Ports close and the clients leave the service here, on the worker.
+    // Ports close and the clients leave the service here, as the system goes.
     void shutdown() {
         if (openHandle != 0)
             (void)close(openHandle);
@@ -388,86 +386,62 @@ struct RtMidiSystem::Impl {
     }
 };
 
-struct RtMidiSystem::Calls {
-    std::shared_ptr<Impl> impl = std::make_shared<Impl>();
-    BoundedWorker worker{CallLimit};
-
-    // Runs f(impl) on the worker; nothing when the service did not answer in time. What f returns
-    // is kept by the task itself, which may outlive the wait.
-    template <typename F> auto call(F f) -> std::optional<decltype(f(*impl))> {
-        using Result = decltype(f(*impl));
-        auto result = std::make_shared<std::optional<Result>>();
-        if (!worker.run([impl = impl, result, f = std::move(f)]() mutable { *result = f(*impl); }))
-            return std::nullopt;
-        return std::move(*result);
-    }
-
-    template <typename F> MidiStatus status(F f) {
-        std::optional<MidiStatus> s = call(std::move(f));
-        return s ? std::move(*s) : MidiStatus::failed(NoAnswerText);
-    }
-
-    // Runs f(impl, value) on the worker; `out` takes the value only when the call succeeded.
-    template <typename T, typename F> MidiStatus status(T& out, F f) {
-        std::optional<std::pair<MidiStatus, T>> r = call([f = std::move(f)](Impl& impl) {
-            T value{};
-            MidiStatus status = f(impl, value);
-            return std::pair{std::move(status), std::move(value)};
-        });
-        if (!r)
-            return MidiStatus::failed(NoAnswerText);
-        if (r->first.isOk())
-            out = std::move(r->second);
-        return std::move(r->first);
-    }
-};
-
 RtMidiSystem::RtMidiSystem(std::string clientName, Service service)
-    : calls_(std::make_unique<Calls>()) {
+    : impl_(std::make_unique<Impl>()) {
     silenceLibraries();
-    calls_->impl->clientName = std::move(clientName);
-    calls_->impl->service = service;
-    // Connecting takes tens of milliseconds, and the first look at the service's ports maps its
-    // graph: start both now, while the caller goes on.
-    calls_->worker.post([impl = calls_->impl] { impl->warmUp(); });
-    calls_->worker.whenIdle([impl = calls_->impl] { impl->openWatcher(); });
+    impl_->clientName = std::move(clientName);
+    impl_->service = service;
 }
 
+// Ports close and the clients leave the service here.
 RtMidiSystem::~RtMidiSystem() {
-    calls_->worker.post([impl = calls_->impl] { impl->shutdown(); });
+    impl_->shutdown();
 }
 
 int RtMidiSystem::deviceCount() {
-    return calls_->call([](Impl& impl) { return impl.count(); }).value_or(0);
+    return impl_->count();
 }
 
 int RtMidiSystem::listDevices() {
-    return calls_->call([](Impl& impl) { return impl.list(); }).value_or(0);
+    return impl_->list();
 }
 
 MidiStatus RtMidiSystem::describe(int device, std::string& name) {
-    return calls_->status(
-        name, [device](Impl& impl, std::string& text) { return impl.describe(device, text); });
+    return impl_->describe(device, name);
 }
 
 MidiStatus RtMidiSystem::open(int device, Handle& handle) {
-    return calls_->status(handle, [device](Impl& impl, Handle& h) { return impl.open(device, h); });
+    return impl_->open(device, handle);
 }
 
 MidiStatus RtMidiSystem::close(Handle handle) {
-    return calls_->status([handle](Impl& impl) { return impl.close(handle); });
+    return impl_->close(handle);
 }
 
 bool RtMidiSystem::isLost(Handle handle) {
-    // Asked before every send: read where the worker keeps it, without waiting for the worker.
-    return calls_->impl->isLost(handle);
+    // Asked before every send, from any thread while another call may be under way: it reads only
+    // what is atomic.
+    return impl_->isLost(handle);
 }
 
 MidiStatus RtMidiSystem::sendLong(Handle handle, std::span<const std::uint8_t> bytes, Done done) {
-    // The task keeps its own copy: the caller's buffer may be gone when a late call ends.
-    return calls_->status(
-        [handle, copy = std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
-         done = std::move(done)](Impl& impl) { return impl.sendLong(handle, copy, done); });
+    return impl_->sendLong(handle, bytes, done);
+}
+
+void RtMidiSystem::openWatcher() {
+    impl_->openWatcher();
+}
+
+std::unique_ptr<MidiSystem> OpenRtMidiSystem(std::string clientName,
+                                             RtMidiSystem::Service service) {
+    auto system = std::make_unique<BoundedMidiSystem>(
+        std::make_unique<RtMidiSystem>(std::move(clientName), service), CallLimit);
+    // Connecting takes tens of milliseconds, and the first look at the service's ports maps its
+    // graph: start both now, while the caller goes on.
+    system->post([](MidiSystem& inner) { (void)inner.listDevices(); });
+    system->whenIdle(
+        [](MidiSystem& inner) { static_cast<RtMidiSystem&>(inner).openWatcher(); }); // made above
+    return system;
 }
 
 // Our open port is named VirtualPortName or DevicePortName. ALSA tells the process of each
@@ -498,8 +472,7 @@ MidiStatus RtMidiSystem::Impl::connectionCount(Handle handle, int& count) {
 }
 
 MidiStatus RtMidiSystem::connectionCount(Handle handle, int& count) {
-    return calls_->status(count,
-                          [handle](Impl& impl, int& n) { return impl.connectionCount(handle, n); });
+    return impl_->connectionCount(handle, count);
 }
 
 // RtMidi's JACK output (5.0) unregisters its port while its process callback may still run with

@@ -8,9 +8,9 @@
 // The MIDI output service of a Linux desktop through RtMidi: the ALSA sequencer when it can be
 // opened, otherwise a running JACK server. Device -1 is a virtual output port of our own that other
 // programs connect to the device; it exists while it is open. Nothing is printed: the service's
-// messages become the texts of failed calls. Every call runs on a worker thread of its own and
-// waits for it at most two seconds; a service that does not answer in time fails the call with "The
-// MIDI service does not answer". Connecting starts when the object is made.
+// messages become the texts of failed calls. Its calls wait for the service as long as it takes and
+// come from one thread at a time, except isLost(), which answers at once from any thread: the
+// programs use it on a worker of its own (OpenRtMidiSystem).
 class RtMidiSystem final : public MidiSystem {
 public:
     // Automatic: the ALSA sequencer when it can be opened, otherwise JACK. Jack: JACK only.
@@ -30,6 +30,10 @@ public:
     MidiStatus sendLong(Handle handle, std::span<const std::uint8_t> bytes, Done done) override;
     MidiStatus connectionCount(Handle handle, int& count) override;
 
+    // Opens the JACK client that watches the server, slow work best done when no caller waits;
+    // nothing on the ALSA sequencer, or once it is open.
+    void openWatcher();
+
     // Name of device -1 as describe() reports it.
     static const char* const VirtualPortDescription;
     // Device -1's port as patchbays show it, after the client's name and a colon.
@@ -37,6 +41,12 @@ public:
 
 private:
     struct Impl;
-    struct Calls;
-    std::unique_ptr<Calls> calls_;
+    std::unique_ptr<Impl> impl_;
 };
+
+// An RtMidiSystem as the programs use it, in a BoundedMidiSystem: every call waits for the service
+// at most two seconds, and one that does not answer in time fails with "The MIDI service does not
+// answer". Connecting starts at once.
+std::unique_ptr<MidiSystem>
+OpenRtMidiSystem(std::string clientName,
+                 RtMidiSystem::Service service = RtMidiSystem::Service::Automatic);

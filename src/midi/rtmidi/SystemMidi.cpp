@@ -4,7 +4,7 @@
 #include "midi/rtmidi/RtMidiSystem.h"
 
 std::unique_ptr<MidiSystem> OpenMidiSystem(const std::string& clientName) {
-    return std::make_unique<RtMidiSystem>(clientName);
+    return OpenRtMidiSystem(clientName);
 }
 
 MidiBackendTraits SystemMidiTraits(const std::string& clientName) {

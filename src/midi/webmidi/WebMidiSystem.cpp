@@ -1,5 +1,7 @@
 #include "midi/webmidi/WebMidiSystem.h"
 
+#include "platform/web/BrowserFailure.h"
+
 #include <cstdlib>
 #include <emscripten/emscripten.h>
 #include <memory>
@@ -45,24 +47,18 @@ EM_JS(int, webmidi_connected, (const char* id), {
     return port && port.state !== 'disconnected' ? 1 : 0;
 });
 
-// Null when the browser took the bytes, else its reason, malloc'd.
-EM_JS(char*, webmidi_send, (const char* id, const unsigned char* bytes, int count), {
-    let reason = null;
+// 0 when the browser took the bytes, else 1 with its reason left for TakeBrowserFailure.
+EM_JS(int, webmidi_send, (const char* id, const unsigned char* bytes, int count), {
     try {
         const port = Module['webMidi'].access.outputs.get(UTF8ToString(id));
         if (!port)
-            reason = 'The MIDI output port is no longer there';
-        else
-            port.send(Array.from(HEAPU8.subarray(bytes, bytes + count)));
-    } catch (e) {
-        reason = String(e && e.message ? e.message : e);
-    }
-    if (reason === null)
+            throw new Error('The MIDI output port is no longer there');
+        port.send(Array.from(HEAPU8.subarray(bytes, bytes + count)));
         return 0;
-    const size = lengthBytesUTF8(reason) + 1;
-    const out = _malloc(size);
-    stringToUTF8(reason, out, size);
-    return out;
+    } catch (e) {
+        Module['browserFailure'] = e;
+        return 1;
+    }
 });
 // clang-format on
 
@@ -144,10 +140,11 @@ MidiStatus WebMidiSystem::sendLong(Handle handle, std::span<const std::uint8_t> 
         return MidiStatus::failed("The MIDI output port is not open");
     if (found->second.id.empty())
         return MidiStatus::failed(NoPortChosenText);
-    if (std::string reason = take(
-            webmidi_send(found->second.id.c_str(), bytes.data(), static_cast<int>(bytes.size())));
-        !reason.empty())
-        return MidiStatus::failed(std::move(reason));
+    if (webmidi_send(found->second.id.c_str(), bytes.data(), static_cast<int>(bytes.size()))) {
+        std::string reason = TakeBrowserFailure();
+        return MidiStatus::failed(reason.empty() ? std::nullopt
+                                                 : std::optional<std::string>(std::move(reason)));
+    }
     // The browser copied the bytes.
     done();
     return MidiStatus::ok();

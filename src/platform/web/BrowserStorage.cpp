@@ -1,11 +1,11 @@
 #include "platform/web/BrowserStorage.h"
 
-#include <cstdlib>
+#include "platform/web/BrowserFailure.h"
+
 #include <emscripten/emscripten.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -33,27 +33,21 @@ EM_JS(void, storage_item_copy, (const char* key, unsigned char* into, int length
         HEAPU8[into + i] = item.charCodeAt(i) & 0xff;
 });
 
-// The browser's reason as malloc'd UTF-8 text, or null when the item was stored.
-EM_JS(char*, storage_item_store, (const char* key, const unsigned char* bytes, int length), {
+// 0 when the item was stored, else 1 with the browser's reason left for TakeBrowserFailure.
+EM_JS(int, storage_item_store, (const char* key, const unsigned char* bytes, int length), {
     let text = "";
     for (let i = 0; i < length; i += 8192)
         text += String.fromCharCode.apply(null, HEAPU8.subarray(bytes + i,
                                                                bytes + Math.min(length, i + 8192)));
-    let reason = null;
     try {
         if (typeof localStorage === 'undefined')
-            reason = 'this browser keeps no storage for the page';
-        else
-            localStorage.setItem(UTF8ToString(key), text);
-    } catch (e) {
-        reason = String(e && e.message ? e.message : e);
-    }
-    if (reason === null)
+            throw new Error('this browser keeps no storage for the page');
+        localStorage.setItem(UTF8ToString(key), text);
         return 0;
-    const size = lengthBytesUTF8(reason) + 1;
-    const out = _malloc(size);
-    stringToUTF8(reason, out, size);
-    return out;
+    } catch (e) {
+        Module['browserFailure'] = e;
+        return 1;
+    }
 });
 // clang-format on
 
@@ -81,7 +75,7 @@ std::string SaveToBrowserStorage(const FilePath& path) {
     const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in),
                                            std::istreambuf_iterator<char>()};
     const std::string key = file.filename().string();
-    const std::unique_ptr<char, decltype(&std::free)> reason(
-        storage_item_store(key.c_str(), bytes.data(), static_cast<int>(bytes.size())), &std::free);
-    return reason ? std::string(reason.get()) : std::string();
+    if (storage_item_store(key.c_str(), bytes.data(), static_cast<int>(bytes.size())) == 0)
+        return {};
+    return TakeBrowserFailure();
 }

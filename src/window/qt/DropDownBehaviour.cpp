@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int WheelNotch = 120; // angle delta of one notch of the wheel, in eighths of a degree
-
 bool isStepKey(int key) {
     return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp ||
            key == Qt::Key_PageDown || key == Qt::Key_Home || key == Qt::Key_End;
@@ -112,9 +110,8 @@ bool DropDownBehaviour::viewKey(QEvent* event) {
 
 bool DropDownBehaviour::viewWheel(QEvent* event) {
     QAbstractItemView* view = box_->view();
-    wheelRemainder_ += static_cast<QWheelEvent*>(event)->angleDelta().y();
-    const int steps = wheelRemainder_ / WheelNotch; // positive: towards the first entry
-    wheelRemainder_ -= steps * WheelNotch;
+    // Positive: towards the first entry.
+    const int steps = wheel_.Turn(static_cast<QWheelEvent*>(event)->angleDelta().y());
     if (steps == 0 || box_->count() == 0)
         return true;
     const int from =

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "window/WheelNotches.h"
+
 #include <QObject>
 
 class QComboBox;
@@ -36,5 +38,5 @@ private:
 
     QComboBox* box_;
     int droppedWidth_ = 0;
-    int wheelRemainder_ = 0; // eighths of a degree not yet turned into a step
+    WheelNotches wheel_;
 };

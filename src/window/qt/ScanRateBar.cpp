@@ -33,11 +33,10 @@ void ScanRateBar::keyPressEvent(QKeyEvent* event) {
 }
 
 void ScanRateBar::wheelEvent(QWheelEvent* event) {
-    constexpr int Notch = 120; // eighths of a degree
-    wheelRemainder_ += event->angleDelta().y();
-    for (; wheelRemainder_ <= -Notch; wheelRemainder_ += Notch)
-        triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    for (; wheelRemainder_ >= Notch; wheelRemainder_ -= Notch)
+    const int notches = wheel_.Turn(event->angleDelta().y()); // positive: away from the user
+    for (int i = 0; i < notches; ++i)
         triggerAction(QAbstractSlider::SliderSingleStepSub);
+    for (int i = 0; i > notches; --i)
+        triggerAction(QAbstractSlider::SliderSingleStepAdd);
     event->accept();
 }

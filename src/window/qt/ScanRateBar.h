@@ -1,5 +1,7 @@
 #pragma once
 
+#include "window/WheelNotches.h"
+
 #include <QSlider>
 
 // The horizontal scan-rate slider. Right, Down and Page Down move towards the maximum, Left, Up
@@ -17,5 +19,5 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    int wheelRemainder_ = 0; // eighths of a degree not yet turned into a step
+    WheelNotches wheel_;
 };

@@ -20,29 +20,6 @@ constexpr const char* SliderId = "SRBar";
 constexpr const char* TimingTextId = "SRLabel";
 constexpr const char* SendButtonId = "SendBtn";
 
-std::string controlId(MainForm::Control control) {
-    using MainForm::Control;
-    switch (control) {
-    case Control::MIDIOutCombo:
-        return PortListId;
-    case Control::SRBar:
-        return SliderId;
-    case Control::RCBox:
-        return WebView::ListId(FixedList::RCBox);
-    case Control::MCBox:
-        return WebView::ListId(FixedList::MCBox);
-    case Control::P1Box:
-        return WebView::ListId(FixedList::P1Box);
-    case Control::P2Box:
-        return WebView::ListId(FixedList::P2Box);
-    case Control::P3Box:
-        return WebView::ListId(FixedList::P3Box);
-    case Control::ModeCBox:
-        return WebView::ListId(FixedList::ModeCBox);
-    }
-    return {};
-}
-
 // Posted tasks wait here until the page's event loop runs them, in order.
 void runPosted(void* task) {
     const std::unique_ptr<std::function<void()>> owned(static_cast<std::function<void()>*>(task));
@@ -133,21 +110,7 @@ EM_JS(char*, view_decimal_symbol, (), {
 // clang-format on
 
 std::string WebView::ListId(FixedList list) {
-    switch (list) {
-    case FixedList::ModeCBox:
-        return "ModeCBox";
-    case FixedList::RCBox:
-        return "RCBox";
-    case FixedList::MCBox:
-        return "MCBox";
-    case FixedList::P1Box:
-        return "P1Box";
-    case FixedList::P2Box:
-        return "P2Box";
-    case FixedList::P3Box:
-        return "P3Box";
-    }
-    return {};
+    return std::string(MainForm::NameOf(list));
 }
 
 WebView::WebView()
@@ -191,7 +154,7 @@ WebView::WebView()
     Dom::SetAttribute(SendButtonId, "tabindex", "-1");
     int order = 1;
     for (const Control control : TabOrder)
-        Dom::SetAttribute(controlId(control), "tabindex", std::to_string(order++));
+        Dom::SetAttribute(std::string(NameOf(control)), "tabindex", std::to_string(order++));
 
     ReadDecimalSymbol();
 }

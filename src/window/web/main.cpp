@@ -1,6 +1,6 @@
 // The page's start: the window over Web MIDI and the settings file of the browser's storage. The
 // page's script asks for MIDI access first and starts this once the browser has answered.
-#include "midi/webmidi/WebMidiSystem.h"
+#include "midi/SystemMidi.h"
 #include "platform/web/BrowserStorage.h"
 #include "settings/SettingsLocation.h"
 #include "window/MainUnit.h"
@@ -20,7 +20,7 @@ namespace {
 
 // Made once and kept for the page's life: the page ends without the program's end (main returns
 // at once, and the runtime stays for the page's events).
-std::unique_ptr<WebMidiSystem> midi;
+std::unique_ptr<MidiSystem> midi;
 std::unique_ptr<WebView> view;
 std::unique_ptr<TMainUnit> unit;
 
@@ -135,7 +135,7 @@ EMSCRIPTEN_KEEPALIVE void web_save_settings() {
 
 int main() {
     (void)LoadFromBrowserStorage(settingsFile());
-    midi = std::make_unique<WebMidiSystem>();
+    midi = OpenMidiSystem("dodoraz");
     view = std::make_unique<WebView>();
     unit = std::make_unique<TMainUnit>(*midi, *view, [] { return LocateSettings(); });
     unit->OnShow();

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "config/FixedList.h"
+#include "window/MainForm.h"
+
+#include <string_view>
+
 // The window's class names and its controls' identifiers, which the tests' probe reads too.
 // No identifier is 1 or 2: the dialog keys (Enter, Esc) send those as commands to the window.
 
@@ -45,3 +50,12 @@ inline constexpr ControlName ControlNames[] = {
     {IdLabel11, "Label11"},   {IdP3Box, "P3Box"},
     {IdModeCBox, "ModeCBox"}, {IdLabel3, "Label3"},
 };
+
+// The control that stands for each of MainForm's.
+ControlId ControlIdOf(FixedList list);
+ControlId ControlIdOf(MainForm::Control control);
+ControlId ControlIdOf(std::string_view name); // by its name (the labels)
+// The fixed list a control is, null when it is none.
+const MainForm::List* FixedListOf(int id);
+bool IsLabel(int id);
+bool IsList(int id); // the port list or a fixed list

@@ -1,14 +1,13 @@
 #include "window/win32/MainWindow.h"
 
-#include "config/DeviceSettings.h"
 #include "config/ListIndex.h"
 #include "platform/win32/WideText.h"
 #include "settings/SettingsLocation.h"
 #include "window/ControlLists.h"
-#include "window/EntryCompletion.h"
 #include "window/ErrorBoxText.h"
 #include "window/MainForm.h"
 #include "window/win32/ApplicationWindow.h"
+#include "window/win32/ControlText.h"
 #include "window/win32/RegionalSettings.h"
 #include "window/win32/WindowError.h"
 #include "window/win32/WindowProcedure.h"
@@ -17,8 +16,6 @@
 #include <commctrl.h>
 #include <exception>
 #include <stdexcept>
-#include <string_view>
-#include <vector>
 
 namespace {
 
@@ -32,121 +29,6 @@ constexpr int ModeFieldId = 1000; // the subclass of the mode list's field
 // WindowThreadPost's wake-up: tasks wait in its queue. Carries nothing, so that the same number
 // from another program runs nothing but what waits.
 constexpr UINT PostedTaskMessage = WM_APP;
-
-ControlId controlId(FixedList list) {
-    switch (list) {
-    case FixedList::ModeCBox:
-        return IdModeCBox;
-    case FixedList::RCBox:
-        return IdRCBox;
-    case FixedList::MCBox:
-        return IdMCBox;
-    case FixedList::P1Box:
-        return IdP1Box;
-    case FixedList::P2Box:
-        return IdP2Box;
-    case FixedList::P3Box:
-        return IdP3Box;
-    }
-    throw std::logic_error("No such list");
-}
-
-ControlId controlId(MainForm::Control control) {
-    switch (control) {
-    case MainForm::Control::MIDIOutCombo:
-        return IdMIDIOutCombo;
-    case MainForm::Control::SRBar:
-        return IdSRBar;
-    case MainForm::Control::RCBox:
-        return IdRCBox;
-    case MainForm::Control::MCBox:
-        return IdMCBox;
-    case MainForm::Control::P1Box:
-        return IdP1Box;
-    case MainForm::Control::P2Box:
-        return IdP2Box;
-    case MainForm::Control::P3Box:
-        return IdP3Box;
-    case MainForm::Control::ModeCBox:
-        return IdModeCBox;
-    }
-    throw std::logic_error("No such control");
-}
-
-// A control by the name MainForm gives it (the labels).
-ControlId controlId(std::string_view name) {
-    for (const ControlName& control : ControlNames)
-        if (name == control.name)
-            return control.id;
-    throw std::logic_error("No control named " + std::string(name));
-}
-
-// The fixed list a control is, if it is one.
-const MainForm::List* fixedListOf(int id) {
-    for (const MainForm::List& list : MainForm::Lists)
-        if (controlId(list.list) == id)
-            return &list;
-    return nullptr;
-}
-
-bool isLabel(int id) {
-    for (const MainForm::Label& label : MainForm::Labels)
-        if (controlId(label.name) == id)
-            return true;
-    return false;
-}
-
-bool isList(int id) {
-    return id == IdMIDIOutCombo || fixedListOf(id) != nullptr;
-}
-
-// The lists whose field cannot be typed into: all but the mode list.
-bool isTypedList(int id) {
-    return isList(id) && id != IdModeCBox;
-}
-
-std::wstring windowText(HWND window) {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(
-        GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
-std::vector<std::string> entries(HWND box) {
-    const LRESULT count = SendMessageW(box, CB_GETCOUNT, 0, 0);
-    std::vector<std::string> list;
-    for (LRESULT i = 0; i < count; ++i) {
-        const LRESULT length = SendMessageW(box, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
-        std::wstring text(static_cast<std::size_t>(length < 0 ? 0 : length) + 1, L'\0');
-        const LRESULT copied = SendMessageW(box, CB_GETLBTEXT, static_cast<WPARAM>(i),
-                                            reinterpret_cast<LPARAM>(text.data()));
-        text.resize(copied < 0 ? 0 : static_cast<std::size_t>(copied));
-        list.push_back(Utf8(text));
-    }
-    return list;
-}
-
-void addEntries(HWND box, const std::vector<std::string>& list) {
-    for (const std::string& entry : list) {
-        const std::wstring text = Wide(entry);
-        SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    }
-}
-
-int selection(HWND box) {
-    const LRESULT selected = SendMessageW(box, CB_GETCURSEL, 0, 0);
-    return selected == CB_ERR ? -1 : static_cast<int>(selected);
-}
-
-// Sets a drop-down list's closed height: the field's height is what the system lets change.
-void fitHeight(HWND box, int height) {
-    RECT place;
-    GetWindowRect(box, &place);
-    const LRESULT field = SendMessageW(box, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
-    const int difference = height - (place.bottom - place.top);
-    if (field != CB_ERR && difference != 0)
-        SendMessageW(box, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field + difference);
-}
 
 // A memory drawing surface, released on every way out.
 struct MemoryDc {
@@ -220,31 +102,36 @@ void MainWindow::createControls(HINSTANCE instance) {
     constexpr DWORD label = SS_LEFT | SS_NOPREFIX;
     // The controls that take the focus are made in the tab order, which the dialog keys follow.
     for (const MainForm::Control each : MainForm::TabOrder) {
-        const ControlId id = controlId(each);
+        const ControlId id = ControlIdOf(each);
         if (id == IdMIDIOutCombo) {
-            portList_.emplace(
-                createControl(id, WC_COMBOBOXW, L"", list | CBS_OWNERDRAWFIXED, instance));
+            HWND box = createControl(id, WC_COMBOBOXW, L"", list | CBS_OWNERDRAWFIXED, instance);
+            portList_.emplace(box);
+            lists_.try_emplace(id, box,
+                               DropDownBehaviour::Events{
+                                   [this] { unit_->OnPortListDropDown(); },
+                                   [this] { unit_->OnPortListChange(); },
+                                   [this] { unit_->OnPortListPick(portList_->SelectedEntry()); },
+                               });
         } else if (id == IdSRBar) {
             HWND bar =
                 createControl(id, TRACKBAR_CLASSW, L"", WS_TABSTOP | TBS_HORZ | TBS_BOTH, instance);
-            SendMessageW(bar, TBM_SETRANGEMIN, FALSE, 0);
-            SendMessageW(bar, TBM_SETRANGEMAX, FALSE, MaxScanrate);
-            SendMessageW(bar, TBM_SETLINESIZE, 0, 1);
-            SendMessageW(bar, TBM_SETPAGESIZE, 0, 1);
-            SendMessageW(bar, TBM_SETPOS, TRUE, 0);
             scanRateBar_.emplace(bar, hwnd_);
+        } else if (id == IdModeCBox) { // its field can be typed into
+            HWND box = createControl(id, WC_COMBOBOXW, L"",
+                                     WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL |
+                                         CBS_HASSTRINGS,
+                                     instance);
+            AddEntries(box, ModeEntries());
+            modeList_.emplace(box);
         } else {
-            // The mode list's field can be typed into.
-            const DWORD style = id == IdModeCBox ? WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN |
-                                                       CBS_AUTOHSCROLL | CBS_HASSTRINGS
-                                                 : list;
-            addEntries(createControl(id, WC_COMBOBOXW, L"", style, instance),
-                       Entries(fixedListOf(id)->list));
+            HWND box = createControl(id, WC_COMBOBOXW, L"", list, instance);
+            AddEntries(box, Entries(FixedListOf(id)->list));
+            lists_.try_emplace(id, box);
         }
     }
 
     for (const MainForm::Label& each : MainForm::Labels) {
-        const ControlId id = controlId(each.name);
+        const ControlId id = ControlIdOf(each.name);
         createControl(id, WC_STATICW, Wide(each.caption).c_str(), label, instance);
         if (id == IdLabel6) // the timing text follows its label
             createControl(IdSRLabel, WC_STATICW, L"", SS_RIGHT | SS_NOPREFIX, instance);
@@ -260,24 +147,18 @@ void MainWindow::createControls(HINSTANCE instance) {
     for (const MainForm::List& each : MainForm::Lists)
         if (each.startEntry >= 0)
             Select(each.list, each.startEntry);
-    HWND mode = control(IdModeCBox);
-    modeFromCode_ = true;
-    SetWindowTextW(mode, Wide(ModeEntries().front()).c_str());
-    modeFromCode_ = false;
+    modeList_->setFieldText(ModeEntries().front());
     SetTimingText(std::string(MainForm::StartTimingText));
 
-    for (const auto& [id, window] : controls_) {
-        if (!isTypedList(id))
-            continue;
-        typing_[id];
-        SetWindowSubclass(window, controlProc, static_cast<UINT_PTR>(id),
+    // The controls' behaviour comes before their own handling; the mode list's through its field,
+    // an edit control inside it, which has the list's keys.
+    for (const auto& [id, list] : lists_)
+        SetWindowSubclass(control(id), controlProc, static_cast<UINT_PTR>(id),
                           reinterpret_cast<DWORD_PTR>(this));
-    }
     for (ControlId id : {IdSRBar, IdSendBtn})
         SetWindowSubclass(control(id), controlProc, static_cast<UINT_PTR>(id),
                           reinterpret_cast<DWORD_PTR>(this));
-    // The mode list's field, an edit control inside the list.
-    if (HWND field = FindWindowExW(mode, nullptr, WC_EDITW, nullptr))
+    if (HWND field = modeList_->field())
         SetWindowSubclass(field, controlProc, ModeFieldId, reinterpret_cast<DWORD_PTR>(this));
 
     tooltip_ =
@@ -288,7 +169,7 @@ void MainWindow::createControls(HINSTANCE instance) {
         addTooltip(tooltip_, IdMIDIOutCombo, Wide(MainForm::PortListHint).c_str());
         addTooltip(tooltip_, IdSRBar, Wide(MainForm::ScanRateBarHint).c_str());
     }
-    focus_ = control(controlId(MainForm::TabOrder[0]));
+    focus_ = control(ControlIdOf(MainForm::TabOrder[0]));
 }
 
 HWND MainWindow::createControl(ControlId id, const wchar_t* windowClass, const wchar_t* text,
@@ -339,7 +220,7 @@ void MainWindow::applyDpi() {
     GdiFont labelFont = MakeFont(Wide(MainForm::LabelFont.face).c_str(),
                                  scaled(MainForm::LabelFont.pixels), RUSSIAN_CHARSET);
     for (const auto& [id, window] : controls_) {
-        const HFONT font = isLabel(id) ? labelFont.get() : windowFont.get();
+        const HFONT font = IsLabel(id) ? labelFont.get() : windowFont.get();
         SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }
     windowFont_ = std::move(windowFont);
@@ -351,33 +232,25 @@ void MainWindow::applyDpi() {
                  scaled(MainForm::PortRowHeight));
     SendMessageW(control(IdMIDIOutCombo), CB_SETITEMHEIGHT, 0, scaled(MainForm::PortRowHeight));
     for (const MainForm::Label& each : MainForm::Labels) { // sized to its text
-        HWND window = control(controlId(each.name));
-        const SIZE text = textSize(labelFont_.get(), windowText(window));
+        HWND window = control(ControlIdOf(each.name));
+        const SIZE text = textSize(labelFont_.get(), WindowText(window));
         const int room = scaled(each.left + MainForm::LabelRoom(each)) - scaled(each.left);
         SetWindowPos(window, nullptr, scaled(each.left), scaled(each.top),
                      std::min<int>(text.cx, room), text.cy, SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    placeList(control(IdMIDIOutCombo), MainForm::PortList);
+    const auto placeList = [this](int id, const MainForm::Place& place) {
+        dropDown(id).place(scaled(place.left), scaled(place.top), scaled(place.width),
+                           scaled(place.height));
+    };
+    placeList(IdMIDIOutCombo, MainForm::PortList);
     for (const MainForm::List& each : MainForm::Lists)
-        placeList(control(controlId(each.list)), each.place);
+        placeList(ControlIdOf(each.list), each.place);
     for (const auto& [id, place] :
          {std::pair{IdSRBar, MainForm::ScanRateBar}, std::pair{IdSendBtn, MainForm::SendButton}})
         SetWindowPos(control(id), nullptr, scaled(place.left), scaled(place.top),
                      scaled(place.width), scaled(place.height), SWP_NOZORDER | SWP_NOACTIVATE);
-    SetTimingText(Utf8(windowText(control(IdSRLabel))));
+    SetTimingText(Utf8(WindowText(control(IdSRLabel))));
     InvalidateRect(hwnd_, nullptr, TRUE);
-}
-
-void MainWindow::placeList(HWND box, const MainForm::Place& place) const {
-    // A drop-down list's height is that of its opened list: the field and 8 rows.
-    const int height = scaled(place.height);
-    const LRESULT row = SendMessageW(box, CB_GETITEMHEIGHT, 0, 0);
-    const int opened =
-        height + MainForm::VisibleRows * static_cast<int>(row == CB_ERR ? 0 : row) + 2;
-    SetWindowPos(box, nullptr, scaled(place.left), scaled(place.top), scaled(place.width), opened,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-    SendMessageW(box, CB_SETMINVISIBLE, MainForm::VisibleRows, 0);
-    fitHeight(box, height);
 }
 
 void MainWindow::Show() {
@@ -420,26 +293,24 @@ void MainWindow::minimising() {
 }
 
 HWND MainWindow::fixedList(FixedList list) const {
-    return control(controlId(list));
+    return control(ControlIdOf(list));
 }
 
 int MainWindow::Selection(FixedList list) const {
     // The mode list's field may hold typed text that names no entry: only that entry counts.
     if (list == FixedList::ModeCBox)
-        return modeSelected_;
-    return selection(fixedList(list));
+        return modeList_->selectedEntry();
+    return SelectedIndex(fixedList(list));
 }
 
 void MainWindow::Select(FixedList list, int index) {
+    if (list == FixedList::ModeCBox) {
+        modeList_->selectEntry(index);
+        return;
+    }
     HWND box = fixedList(list);
     const int entry = IndexOrNone(index, static_cast<int>(SendMessageW(box, CB_GETCOUNT, 0, 0)));
-    if (list == FixedList::ModeCBox)
-        modeFromCode_ = true;
     SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(entry), 0); // -1 empties the field
-    if (list == FixedList::ModeCBox) {
-        modeFromCode_ = false;
-        modeSelected_ = entry;
-    }
 }
 
 int MainWindow::PortEntryTextWidth(int index) const {
@@ -449,8 +320,7 @@ int MainWindow::PortEntryTextWidth(int index) const {
 }
 
 void MainWindow::SetPortListDroppedWidth(int pixels) {
-    SendMessageW(control(IdMIDIOutCombo), CB_SETDROPPEDWIDTH, static_cast<WPARAM>(scaled(pixels)),
-                 0);
+    dropDown(IdMIDIOutCombo).setDroppedWidth(scaled(pixels));
 }
 
 int MainWindow::SliderPosition() const {
@@ -491,8 +361,8 @@ void MainWindow::StopTimer() {
 void MainWindow::ShowError(const std::string& message) {
     ReleaseCapture();
     for (const auto& [id, window] : controls_)
-        if (isList(id) && SendMessageW(window, CB_GETDROPPEDSTATE, 0, 0))
-            SendMessageW(window, CB_SHOWDROPDOWN, FALSE, 0);
+        if (IsList(id))
+            dropDown(id).closeUp();
     // Before the window is shown and after it is hidden the taskbar entry carries the box, and
     // the box comes to the front by itself; while the program waits minimised it stands alone.
     UINT style = MB_OK | MB_ICONSTOP;
@@ -573,7 +443,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORSTATIC: {
         // The labels and the slider stand on the window's background.
         const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
-        if (!isLabel(id) && id != IdSRLabel && id != IdSRBar)
+        if (!IsLabel(id) && id != IdSRLabel && id != IdSRBar)
             break;
         HDC dc = reinterpret_cast<HDC>(wParam);
         SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
@@ -638,123 +508,25 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void MainWindow::command(int id, int code) {
-    if (!isList(id) || (id == IdModeCBox && modeFromCode_))
-        return;
-    HWND box = control(id);
-    switch (code) {
-    case CBN_DROPDOWN:
-        opened_[id] = {true, selection(box), windowText(box)};
-        if (id == IdMIDIOutCombo)
-            unit_->OnPortListDropDown();
-        break;
-    case CBN_SELCHANGE:
-        opened_[id].selection = selection(box);
-        if (id == IdMIDIOutCombo)
-            unit_->OnPortListChange();
-        else if (id == IdModeCBox)
-            modeSelected_ = selection(box);
-        break;
-    case CBN_CLOSEUP:
-        opened_[id].open = false;
-        break;
-    case CBN_SELENDCANCEL:
-        // The open list was closed without a pick: the entry the pointer last rested on is not
-        // chosen (wine leaves it selected without telling). The same comes when a closed list
-        // loses the focus, which changes nothing.
-        if (opened_[id].open && selection(box) != opened_[id].selection) {
-            if (id == IdModeCBox)
-                modeFromCode_ = true;
-            SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(opened_[id].selection), 0);
-            if (id == IdModeCBox) {
-                SetWindowTextW(box, opened_[id].text.c_str());
-                modeFromCode_ = false;
-            }
-        }
-        break;
-    case CBN_SELENDOK:
-        if (id == IdMIDIOutCombo)
-            unit_->OnPortListPick(portList_->SelectedEntry());
-        break;
-    case CBN_EDITCHANGE:
-        if (id == IdModeCBox)
-            modeFieldEdited();
-        break;
-    default:
-        break;
-    }
+    if (id == IdModeCBox)
+        modeList_->notification(code);
+    else if (const auto list = lists_.find(id); list != lists_.end())
+        list->second.notification(code);
 }
 
-// A character typed into the mode list's field: it completes the field to the first entry that
-// its text begins, the added rest marked. (Deletions complete nothing.)
-void MainWindow::modeCharacterTyped() {
-    HWND box = control(IdModeCBox);
-    const std::wstring text = windowText(box);
-    const DWORD marked = static_cast<DWORD>(SendMessageW(box, CB_GETEDITSEL, 0, 0));
-    const bool caretAtEnd = LOWORD(marked) == HIWORD(marked) && HIWORD(marked) == text.size();
-    const std::vector<std::string> modes = entries(box);
-    const int entry = CompletionEntry(modes, Utf8(text), true, caretAtEnd);
-    if (entry >= 0) {
-        modeFromCode_ = true;
-        SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(entry), 0);
-        SendMessageW(box, CB_SETEDITSEL, 0, MAKELPARAM(text.size(), -1));
-        modeFromCode_ = false;
-    }
-    modeFieldEdited();
+DropDownBehaviour& MainWindow::dropDown(int id) {
+    return id == IdModeCBox ? modeList_->dropDown() : lists_.at(id);
 }
 
-// The field's text decides the value: the entry it spells, or none.
-void MainWindow::modeFieldEdited() {
-    HWND box = control(IdModeCBox);
-    modeSelected_ = EntryOfText(entries(box), Utf8(windowText(box)));
-}
-
-bool MainWindow::typeAhead(HWND box, int id, wchar_t character, LONG time) {
-    // A character of the typed beginning; surrogate halves and control characters are none.
-    if (character < L' ' || (character >= 0xD800 && character <= 0xDFFF) || character == 0x7F)
-        return false;
-    const int before = selection(box);
-    const int found = typing_[id].Type(Utf8(std::wstring_view(&character, 1)),
-                                       static_cast<std::uint32_t>(time), entries(box), before);
-    if (found >= 0 && found != before) {
-        SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(found), 0);
-        if (id == IdMIDIOutCombo)
-            unit_->OnPortListChange(); // a change by the user switches the port
-    }
-    return true;
-}
-
-std::optional<LRESULT> MainWindow::controlMessage(HWND window, int id, UINT message, WPARAM wParam,
+std::optional<LRESULT> MainWindow::controlMessage(int id, UINT message, WPARAM wParam,
                                                   LPARAM lParam) {
     if (id == IdSendBtn)
         return sendButton_->message(message, wParam, lParam);
     if (id == IdSRBar)
         return scanRateBar_->message(message, wParam, lParam);
-    // The lists and the mode list's field. Alt+Up and Alt+Down open and close a list, which takes
-    // the arrow from the window system: wine's then counts Alt as pressed alone, and its release
-    // would start the keyboard mode of the window menu, where the next keys went. The window
-    // system is shown the arrow too, after the list.
-    if (message == WM_SYSKEYDOWN && (wParam == VK_UP || wParam == VK_DOWN)) {
-        const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
-        DefWindowProcW(window, message, wParam, lParam);
-        return result;
-    }
-    if (id == ModeFieldId) {
-        if (message != WM_CHAR || wParam < L' ' || wParam == 0x7F)
-            return std::nullopt;
-        const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
-        modeCharacterTyped();
-        return result;
-    }
-    // The lists whose field cannot be typed into.
-    // Alt with a key other than the arrows is the window's (Alt+F4 closes it, Alt+Space opens its
-    // menu): wine's drop-down list would keep them all.
-    if (message == WM_SYSKEYDOWN)
-        return DefWindowProcW(window, message, wParam, lParam);
-    if (message == WM_CHAR && typeAhead(window, id, static_cast<wchar_t>(wParam), GetMessageTime()))
-        return 0;
-    if (message == WM_KILLFOCUS)
-        typing_[id].Reset();
-    return std::nullopt;
+    if (id == ModeFieldId)
+        return modeList_->fieldMessage(message, wParam, lParam);
+    return lists_.at(id).message(message, wParam, lParam);
 }
 
 LRESULT CALLBACK MainWindow::controlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
@@ -768,7 +540,7 @@ LRESULT CALLBACK MainWindow::controlProc(HWND control, UINT message, WPARAM wPar
         try {
             const UnitCall call(*window);
             if (const std::optional<LRESULT> handled =
-                    window->controlMessage(control, static_cast<int>(id), message, wParam, lParam))
+                    window->controlMessage(static_cast<int>(id), message, wParam, lParam))
                 return *handled;
         } catch (const std::exception& e) {
             window->ShowError(e.what());

@@ -3,9 +3,10 @@
 #include "window/MainForm.h"
 #include "window/MainUnit.h"
 #include "window/MainView.h"
-#include "window/TypeAhead.h"
 #include "window/win32/ControlIds.h"
+#include "window/win32/DropDownBehaviour.h"
 #include "window/win32/GdiFont.h"
+#include "window/win32/ModeComboBox.h"
 #include "window/win32/PortComboBox.h"
 #include "window/win32/ScanRateBar.h"
 #include "window/win32/SpeedButton.h"
@@ -21,8 +22,9 @@ class MidiSystem;
 
 // The utility's one window in Win32: the system's own controls, placed as at 96 dots per inch and
 // scaled to the screen's. It hands the controls' events to its TMainUnit and carries out what that
-// asks; everything the window does beyond the controls' own behaviour is there, or in the plain
-// rules of window/ (typing in the lists).
+// asks. What its controls do beyond the system's own behaviour is in their classes here
+// (DropDownBehaviour, ModeComboBox, PortComboBox, ScanRateBar, SpeedButton), over the plain rules
+// of window/ (typing in the lists).
 class MainWindow final : public MainView {
 public:
     // Makes the window and its controls hidden, then the unit (FormCreate). `application` is the
@@ -66,25 +68,21 @@ private:
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     // A message of a subclassed control, before the control's own handling; nothing when the
     // control is to handle it as usual.
-    std::optional<LRESULT> controlMessage(HWND control, int id, UINT message, WPARAM wParam,
-                                          LPARAM lParam);
+    std::optional<LRESULT> controlMessage(int id, UINT message, WPARAM wParam, LPARAM lParam);
 
     void createControls(HINSTANCE instance);
     HWND createControl(ControlId id, const wchar_t* windowClass, const wchar_t* text, DWORD style,
                        HINSTANCE instance);
     void addTooltip(HWND tooltip, ControlId id, const wchar_t* text);
     void applyDpi(); // fonts, places and sizes for dpi_
-    void placeList(HWND box, const MainForm::Place& place) const;
     int scaled(int pixels) const;
     SIZE textSize(HFONT font, const std::wstring& text) const;
     SIZE frameSize() const;
     HWND control(int id) const { return controls_.at(id); }
     HWND fixedList(FixedList list) const;
+    DropDownBehaviour& dropDown(int id); // of the port list or a fixed list
 
     void command(int id, int code);
-    bool typeAhead(HWND box, int id, wchar_t character, LONG time);
-    void modeCharacterTyped();
-    void modeFieldEdited();
     void close();
     void endSession();
     void minimising();
@@ -114,15 +112,8 @@ private:
     std::optional<ScanRateBar> scanRateBar_;
     std::optional<SpeedButton> sendButton_;
     std::optional<WindowThreadPost> post_;
-    std::map<int, TypeAhead> typing_; // of the lists whose field cannot be typed into
-    struct Opened {
-        bool open = false;
-        int selection = -1; // the list's chosen entry since it was opened
-        std::wstring text;  // its field's text when it was opened
-    };
-    std::map<int, Opened> opened_; // of each list, at its last opening
-    int modeSelected_ = -1;        // ModeCBox's value: the entry its field spells, or -1
-    bool modeFromCode_ = false;    // the field's text is being set from code
+    std::map<int, DropDownBehaviour> lists_; // the port list's and the plain lists' behaviour
+    std::optional<ModeComboBox> modeList_;
     bool timerActive_ = false;
     bool shown_ = false;
     bool showing_ = false;           // FormShow is under way

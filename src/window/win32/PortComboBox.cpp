@@ -2,23 +2,9 @@
 
 #include "config/ListIndex.h"
 #include "platform/win32/WideText.h"
+#include "window/win32/ControlText.h"
 
 #include <string>
-
-namespace {
-
-std::wstring entryText(HWND box, int index) {
-    const LRESULT length = SendMessageW(box, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
-    if (length == CB_ERR)
-        return {};
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    const LRESULT copied = SendMessageW(box, CB_GETLBTEXT, static_cast<WPARAM>(index),
-                                        reinterpret_cast<LPARAM>(text.data()));
-    text.resize(copied == CB_ERR ? 0 : static_cast<std::size_t>(copied));
-    return text;
-}
-
-} // namespace
 
 void PortComboBox::AddEntry(const std::string& text) {
     // A list without sorting keeps its selection when an entry is added at the end.
@@ -31,8 +17,7 @@ void PortComboBox::SelectEntry(int index) {
 }
 
 int PortComboBox::SelectedEntry() const {
-    const LRESULT selected = SendMessageW(box_, CB_GETCURSEL, 0, 0);
-    return selected == CB_ERR ? -1 : static_cast<int>(selected);
+    return SelectedIndex(box_);
 }
 
 int PortComboBox::EntryCount() const {
@@ -41,7 +26,7 @@ int PortComboBox::EntryCount() const {
 }
 
 std::string PortComboBox::EntryText(int index) const {
-    return Utf8(entryText(box_, index));
+    return Utf8(::EntryText(box_, index));
 }
 
 void PortComboBox::ClearEntries() {
@@ -54,7 +39,7 @@ void PortComboBox::DrawEntry(const DRAWITEMSTRUCT& item, int indent) {
     FillRect(dc, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
     // A closed list with no selected entry shows an empty field.
     if (item.itemID != static_cast<UINT>(-1)) {
-        const std::wstring text = entryText(item.hwndItem, static_cast<int>(item.itemID));
+        const std::wstring text = ::EntryText(item.hwndItem, static_cast<int>(item.itemID));
         const int oldMode = SetBkMode(dc, TRANSPARENT);
         const COLORREF oldColor =
             SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));

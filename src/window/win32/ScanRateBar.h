@@ -1,5 +1,7 @@
 #pragma once
 
+#include "window/WheelNotches.h"
+
 #include <optional>
 #include <windows.h>
 
@@ -8,9 +10,9 @@
 // as the trackbar's own WM_HSCROLL.
 class ScanRateBar {
 public:
-    ScanRateBar(HWND bar, HWND window)
-        : bar_(bar)
-        , window_(window) {}
+    // Sets the trackbar `bar` to 0..MaxScanrate, one position per step and per page, at 0; its
+    // steps reach `window`.
+    ScanRateBar(HWND bar, HWND window);
 
     int position() const;
     // Raises no notification.
@@ -23,5 +25,5 @@ public:
 private:
     HWND bar_;
     HWND window_;
-    int wheel_ = 0; // wheel turns not yet a whole notch, in the system's units
+    WheelNotches wheel_;
 };

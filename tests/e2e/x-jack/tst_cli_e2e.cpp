@@ -190,7 +190,9 @@ private slots:
     void portsAsTheWindowNumbersThem() {
         const Run r = run({"ports"});
         QCOMPARE(r.exitCode, 0);
-        RtMidiSystem system("dodoraz-e2e", RtMidiSystem::Service::Jack);
+        const std::unique_ptr<MidiSystem> ownedSystem =
+            OpenRtMidiSystem("dodoraz-e2e", RtMidiSystem::Service::Jack);
+        MidiSystem& system = *ownedSystem;
         TMidiOutput output(system, PostToThread(QCoreApplication::instance()));
         VectorPortList window;
         ListPorts(output, window);

@@ -26,7 +26,9 @@ int main(int argc, char* argv[]) {
     }
     int failures = 0;
     {
-        RtMidiSystem system("dodoraz-session", RtMidiSystem::Service::Jack);
+        const std::unique_ptr<MidiSystem> ownedSystem =
+            OpenRtMidiSystem("dodoraz-session", RtMidiSystem::Service::Jack);
+        MidiSystem& system = *ownedSystem;
         TMidiOutput output(system, PostToThread(QCoreApplication::instance()));
         VectorPortList list;
         BuildPortList(output, list);

@@ -33,7 +33,9 @@ private slots:
         qputenv("JACK_DEFAULT_SERVER", "dodoraz-test-no-such-server");
         qputenv("JACK_NO_START_SERVER", "1");
         StderrCapture err;
-        RtMidiSystem sys("dodoraz-e2e", RtMidiSystem::Service::Jack);
+        const std::unique_ptr<MidiSystem> ownedSys =
+            OpenRtMidiSystem("dodoraz-e2e", RtMidiSystem::Service::Jack);
+        MidiSystem& sys = *ownedSys;
         TMidiOutput out(sys, PostToThread(QCoreApplication::instance()));
         QCOMPARE(out.DeviceCount(), 0);
         QString text;
@@ -58,7 +60,9 @@ private slots:
     void sendToReceiverPort() {
         QVERIFY(jack);
         StderrCapture err;
-        RtMidiSystem sys("dodoraz-e2e", RtMidiSystem::Service::Jack);
+        const std::unique_ptr<MidiSystem> ownedSys =
+            OpenRtMidiSystem("dodoraz-e2e", RtMidiSystem::Service::Jack);
+        MidiSystem& sys = *ownedSys;
         TMidiOutput out(sys, PostToThread(QCoreApplication::instance()));
         VectorPortList list;
         BuildPortList(out, list);
@@ -84,7 +88,9 @@ private slots:
     void sendThroughVirtualPort() {
         QVERIFY(jack);
         const std::size_t before = jack->received().size();
-        RtMidiSystem sys("dodoraz-e2e", RtMidiSystem::Service::Jack);
+        const std::unique_ptr<MidiSystem> ownedSys =
+            OpenRtMidiSystem("dodoraz-e2e", RtMidiSystem::Service::Jack);
+        MidiSystem& sys = *ownedSys;
         TMidiOutput out(sys, PostToThread(QCoreApplication::instance()));
         VectorPortList list;
         BuildPortList(out, list); // opens entry 0, the virtual port
@@ -106,7 +112,9 @@ private slots:
     // What is connected to the open port, as the service counts it: none, then each connection.
     void connectionsOfTheOpenPort() {
         QVERIFY(jack);
-        RtMidiSystem sys("dodoraz-e2e", RtMidiSystem::Service::Jack);
+        const std::unique_ptr<MidiSystem> ownedSys =
+            OpenRtMidiSystem("dodoraz-e2e", RtMidiSystem::Service::Jack);
+        MidiSystem& sys = *ownedSys;
         int count = -1;
         QVERIFY(!sys.connectionCount(1, count).isOk()); // no port open
         MidiSystem::Handle handle = 0;
@@ -138,7 +146,9 @@ private slots:
     // understands.
     void noEntryChosen() {
         QVERIFY(jack);
-        RtMidiSystem sys("dodoraz-e2e", RtMidiSystem::Service::Jack);
+        const std::unique_ptr<MidiSystem> ownedSys =
+            OpenRtMidiSystem("dodoraz-e2e", RtMidiSystem::Service::Jack);
+        MidiSystem& sys = *ownedSys;
         TMidiOutput out(sys, PostToThread(QCoreApplication::instance()));
         VectorPortList list;
         ListPorts(out, list);
@@ -159,7 +169,9 @@ private slots:
         QVERIFY(jack);
         QVERIFY(jack->startReceiver("early"));
         QVERIFY(jack->startReceiver("late"));
-        RtMidiSystem sys("dodoraz-e2e", RtMidiSystem::Service::Jack);
+        const std::unique_ptr<MidiSystem> ownedSys =
+            OpenRtMidiSystem("dodoraz-e2e", RtMidiSystem::Service::Jack);
+        MidiSystem& sys = *ownedSys;
         TMidiOutput out(sys, PostToThread(QCoreApplication::instance()));
         VectorPortList list;
         ListPorts(out, list);
@@ -206,7 +218,9 @@ private slots:
     // and once the server is back, switching to the port again works.
     void serverKilledAndBack() {
         QVERIFY(jack);
-        RtMidiSystem sys("dodoraz-e2e", RtMidiSystem::Service::Jack);
+        const std::unique_ptr<MidiSystem> ownedSys =
+            OpenRtMidiSystem("dodoraz-e2e", RtMidiSystem::Service::Jack);
+        MidiSystem& sys = *ownedSys;
         TMidiOutput out(sys, PostToThread(QCoreApplication::instance()));
         VectorPortList list;
         BuildPortList(out, list);
