@@ -524,8 +524,6 @@ extern "C" int jack_set_process_callback(jack_client_t* client, JackProcessCallb
                                          void* arg) {
     static const auto setCallback =
         jacksOwn<int (*)(jack_client_t*, JackProcessCallback, void*)>("jack_set_process_callback");
-    // JACK takes a callback only while the client is inactive, so no cycle runs through a gate
-    // that is set anew here.
     CallbackGate* gate = gateOf(client);
     if (!gate) {
         auto made = std::make_unique<CallbackGate>();
@@ -534,9 +532,14 @@ extern "C" int jack_set_process_callback(jack_client_t* client, JackProcessCallb
         const std::lock_guard lock(gatesLock);
         gates.push_back(std::move(made));
     }
-    gate->callback = callback;
-    gate->arg = arg;
-    return setCallback(client, gatedProcess, gate);
+    // JACK takes a callback only while the client is inactive: once it has, no cycle reads the
+    // gate until the client is activated. A refusal leaves a running gate as it was.
+    const int result = setCallback(client, gatedProcess, gate);
+    if (result == 0) {
+        gate->callback = callback;
+        gate->arg = arg;
+    }
+    return result;
 }
 
 extern "C" int jack_port_unregister(jack_client_t* client, jack_port_t* port) {
