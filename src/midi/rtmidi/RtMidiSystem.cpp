@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <rtmidi/RtMidi.h>
+#include <semaphore.h>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -51,6 +52,9 @@ std::string noServiceText() {
     return "No MIDI service: plug in the device, or start PipeWire or the JACK server \"" + name +
            "\" (JACK_DEFAULT_SERVER)";
 }
+
+// Closes RtMidi's open port without waiting for JACK's next cycle (see the gate at the end).
+void closePort(RtMidiOut& out);
 
 constexpr const char* InvalidHandleText = "No MIDI output port is open (invalid handle)";
 constexpr const char* ServerGoneText = "The JACK server has stopped";
@@ -314,7 +318,7 @@ struct RtMidiSystem::Impl {
                 out->openPort(*now, DevicePortName);
         });
         if (!status.isOk()) {
-            run([&] { out->closePort(); });
+            run([&] { closePort(*out); });
             return status;
         }
         openPortName = target;
@@ -334,7 +338,7 @@ struct RtMidiSystem::Impl {
         if (handle == 0 || handle != openHandle)
             return MidiStatus::failed(InvalidHandleText);
         letLastMessageLeave();
-        MidiStatus status = run([&] { out->closePort(); });
+        MidiStatus status = run([&] { closePort(*out); });
         if (status.isOk()) {
             openHandle = 0;
             openPortName.clear();
@@ -359,7 +363,7 @@ struct RtMidiSystem::Impl {
         // A device unplugged (or a program ended) under the open port: the service would take the
         // bytes and deliver them nowhere. The port counts as lost; the caller may find it again.
         if (!openPortName.empty() && !destinationPresent()) {
-            (void)run([&] { out->closePort(); });
+            (void)run([&] { closePort(*out); });
             lastSendFrame.reset();
             lostHandle = openHandle.exchange(0);
             return MidiStatus::failed(goneText(openPortName));
@@ -563,6 +567,50 @@ extern "C" jack_port_t* jack_port_register(jack_client_t* client, const char* po
     if (CallbackGate* const gate = gateOf(client))
         gate->closing.store(false);
     return port;
+}
+
+namespace {
+
+// RtMidi's close waits up to one JACK cycle (5.3 ms at 256 frames and 48 kHz) for its callback to
+// see the close coming. With JACK's own library the gate above already keeps the callback off the
+// port that goes (a JACK port is an entry of the server's shared table, never freed under a
+// cycle), so a close of ours skips that wait: it takes what the callback has posted and goes on.
+// Only the thread inside closePort() skips it, and only RtMidi's one wait there. PipeWire's JACK
+// library keeps the wait: a port removed at any moment of its cycle makes it end the client, now
+// and then in a crash.
+thread_local bool closingPort = false;
+
+bool pipeWireServes() {
+    static const bool loaded = [] {
+        void* const library = dlopen("libpipewire-0.3.so.0", RTLD_NOW | RTLD_NOLOAD);
+        if (library)
+            dlclose(library);
+        return library != nullptr;
+    }();
+    return loaded;
+}
+
+void closePort(RtMidiOut& out) {
+    closingPort = true;
+    struct Reset {
+        ~Reset() { closingPort = false; }
+    } reset;
+    out.closePort();
+}
+
+} // namespace
+
+extern "C" int sem_timedwait(sem_t* semaphore, const struct timespec* until) {
+    static const auto wait = jacksOwn<int (*)(sem_t*, const struct timespec*)>("sem_timedwait");
+    if (closingPort && !pipeWireServes()) {
+        const std::lock_guard lock(gatesLock);
+        if (!gates.empty()) {
+            closingPort = false;
+            (void)sem_trywait(semaphore);
+            return 0;
+        }
+    }
+    return wait(semaphore, until);
 }
 
 extern "C" int jack_client_close(jack_client_t* client) {
