@@ -4,6 +4,7 @@
 #include "midi/PortOperations.h"
 #include "midi/rtmidi/RtMidiSystem.h"
 #include "support/JackServer.h"
+#include "support/PortSwitchRun.h"
 #include "support/StderrCapture.h"
 #include "support/VectorPortList.h"
 #include "window/qt/PostToThread.h"
@@ -254,6 +255,21 @@ private slots:
         const Messages got = jack->waitForMessages(1);
         QCOMPARE(got.size(), std::size_t(1));
         QCOMPARE(got[0], expected);
+    }
+
+    // Switches as fast as arrow keys held down in the port list make them, between the window's
+    // own port and the receiver's, with sends between: each switch and send succeeds, nothing is
+    // printed, and every message arrives whole, in order. (With JACK's own library a port's
+    // close does not wait for the next cycle: under the sanitizers this shows that is safe.)
+    void fastSwitchesKeepSending() {
+        QVERIFY(jack);
+        const std::size_t before = jack->received().size();
+        const PortSwitchRun run(PORT_SWITCHES_EXE, jack->environment(), 400, "receiver:input");
+        QVERIFY2(run.exitCode == 0, qPrintable(QString::number(run.exitCode) + ": " + run.err));
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.sent.size(), std::size_t(40));
+        const Messages got = jack->waitForMessages(before + run.sent.size());
+        QCOMPARE(Messages(got.begin() + static_cast<std::ptrdiff_t>(before), got.end()), run.sent);
     }
 
     void cleanupTestCase() { jack.reset(); }
