@@ -13,13 +13,15 @@ struct PortSwitchRun {
     std::vector<std::vector<int>> sent;
     QString err;
 
+    // `under`: a program to run it under (valgrind and its options), else empty.
     PortSwitchRun(const QString& program, const QProcessEnvironment& env, int switches,
-                  const QString& receiverPort) {
+                  const QString& receiverPort, QStringList under = {}) {
         QProcess p;
         p.setProcessEnvironment(env);
-        p.start(program, {QString::number(switches), receiverPort});
-        // PipeWire's library takes a graph cycle (21 ms) for each switch.
-        if (!p.waitForFinished(switches * 200 + 10000)) {
+        under << program << QString::number(switches) << receiverPort;
+        p.start(under.takeFirst(), under);
+        // PipeWire's library takes a graph cycle (21 ms) for each switch; valgrind is slow.
+        if (!p.waitForFinished(switches * 200 + 60000)) {
             p.kill();
             p.waitForFinished(2000);
         } else if (p.exitStatus() == QProcess::NormalExit) {

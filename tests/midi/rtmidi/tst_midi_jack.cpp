@@ -259,20 +259,38 @@ private slots:
 
     // Switches as fast as arrow keys held down in the port list make them, between the window's
     // own port and the receiver's, with sends between: each switch and send succeeds, nothing is
-    // printed, and every message arrives whole, in order. (With JACK's own library a port's
-    // close does not wait for the next cycle: under the sanitizers this shows that is safe.)
+    // printed, and every message arrives whole, in order. With JACK's own library a port's close
+    // does not wait for the next cycle: memcheck (or the sanitizers) show that it is safe.
+    void fastSwitchesKeepSending_data() {
+        QTest::addColumn<QStringList>("under");
+        QTest::addColumn<int>("switches");
+        QTest::newRow("plain") << QStringList() << 400;
+#if defined(VALGRIND_EXE)
+        QTest::newRow("memcheck") << QStringList{VALGRIND_EXE, "--tool=memcheck",
+                                                 "--error-exitcode=9",
+                                                 "--suppressions=" VALGRIND_SUPPRESSIONS}
+                                  << 200;
+#endif
+    }
+
     void fastSwitchesKeepSending() {
+        QFETCH(QStringList, under);
+        QFETCH(int, switches);
         QVERIFY(jack);
         const std::size_t before = jack->received().size();
-        const PortSwitchRun run(PORT_SWITCHES_EXE, jack->environment(), 400, "receiver:input");
+        const PortSwitchRun run(PORT_SWITCHES_EXE, jack->environment(), switches, "receiver:input",
+                                under);
         QVERIFY2(run.exitCode == 0, qPrintable(QString::number(run.exitCode) + ": " + run.err));
-        QCOMPARE(run.err, QString());
-        QCOMPARE(run.sent.size(), std::size_t(40));
+        if (under.isEmpty())
+            QCOMPARE(run.err, QString());
+        QCOMPARE(run.sent.size(), static_cast<std::size_t>(switches / 10));
         const Messages got = jack->waitForMessages(before + run.sent.size());
         QCOMPARE(Messages(got.begin() + static_cast<std::ptrdiff_t>(before), got.end()), run.sent);
     }
 
-    void cleanupTestCase() { jack.reset(); }
+    void cleanupTestCase() {
+        jack.reset();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMidiJack)
