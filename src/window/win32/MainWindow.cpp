@@ -39,6 +39,13 @@ struct MemoryDc {
     MemoryDc& operator=(const MemoryDc&) = delete;
 };
 
+// The text's size in the font selected into `dc`.
+SIZE TextSize(HDC dc, const std::wstring& text) {
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    return size;
+}
+
 } // namespace
 
 MainWindow::MainWindow(MidiSystem& midi, HINSTANCE instance, ApplicationWindow& application)
@@ -148,7 +155,8 @@ void MainWindow::createControls(HINSTANCE instance) {
         if (each.startEntry >= 0)
             Select(each.list, each.startEntry);
     modeList_->setFieldText(ModeEntries().front());
-    SetTimingText(std::string(MainForm::StartTimingText));
+    // Measured and placed with the fonts (applyDpi).
+    SetWindowTextW(control(IdSRLabel), Wide(MainForm::StartTimingText).c_str());
 
     // The controls' behaviour comes before their own handling; the mode list's through its field,
     // an edit control inside it, which has the list's keys.
@@ -161,6 +169,11 @@ void MainWindow::createControls(HINSTANCE instance) {
     if (HWND field = modeList_->field())
         SetWindowSubclass(field, controlProc, ModeFieldId, reinterpret_cast<DWORD_PTR>(this));
 
+    focus_ = control(ControlIdOf(MainForm::TabOrder[0]));
+}
+
+void MainWindow::createTooltips() {
+    const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE));
     tooltip_ =
         CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                         WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -169,7 +182,6 @@ void MainWindow::createControls(HINSTANCE instance) {
         addTooltip(tooltip_, IdMIDIOutCombo, Wide(MainForm::PortListHint).c_str());
         addTooltip(tooltip_, IdSRBar, Wide(MainForm::ScanRateBarHint).c_str());
     }
-    focus_ = control(ControlIdOf(MainForm::TabOrder[0]));
 }
 
 HWND MainWindow::createControl(ControlId id, const wchar_t* windowClass, const wchar_t* text,
@@ -200,8 +212,7 @@ int MainWindow::scaled(int pixels) const {
 SIZE MainWindow::textSize(HFONT font, const std::wstring& text) const {
     const MemoryDc surface;
     const HGDIOBJ old = SelectObject(surface.dc, font);
-    SIZE size{};
-    GetTextExtentPoint32W(surface.dc, text.c_str(), static_cast<int>(text.size()), &size);
+    const SIZE size = TextSize(surface.dc, text);
     SelectObject(surface.dc, old);
     return size;
 }
@@ -231,13 +242,16 @@ void MainWindow::applyDpi() {
     SendMessageW(control(IdMIDIOutCombo), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
                  scaled(MainForm::PortRowHeight));
     SendMessageW(control(IdMIDIOutCombo), CB_SETITEMHEIGHT, 0, scaled(MainForm::PortRowHeight));
+    const MemoryDc surface; // one for all the labels
+    const HGDIOBJ old = SelectObject(surface.dc, labelFont_.get());
     for (const MainForm::Label& each : MainForm::Labels) { // sized to its text
         HWND window = control(ControlIdOf(each.name));
-        const SIZE text = textSize(labelFont_.get(), WindowText(window));
+        const SIZE text = TextSize(surface.dc, WindowText(window));
         const int room = scaled(each.left + MainForm::LabelRoom(each)) - scaled(each.left);
         SetWindowPos(window, nullptr, scaled(each.left), scaled(each.top),
                      std::min<int>(text.cx, room), text.cy, SWP_NOZORDER | SWP_NOACTIVATE);
     }
+    SelectObject(surface.dc, old);
     const auto placeList = [this](int id, const MainForm::Place& place) {
         dropDown(id).place(scaled(place.left), scaled(place.top), scaled(place.width),
                            scaled(place.height));
@@ -283,6 +297,10 @@ void MainWindow::Show() {
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     ShowWindow(hwnd_, SW_SHOW);
     SetForegroundWindow(hwnd_);
+    // A tool tip shows only once the pointer rests on its control, which no message can tell
+    // before this returns to the message loop: it is made after the window is up (a window of its
+    // own, some milliseconds under wine).
+    createTooltips();
 }
 
 void MainWindow::minimising() {

@@ -73,6 +73,7 @@ private:
     void createControls(HINSTANCE instance);
     HWND createControl(ControlId id, const wchar_t* windowClass, const wchar_t* text, DWORD style,
                        HINSTANCE instance);
+    void createTooltips(); // the tool tips of the port list and the slider
     void addTooltip(HWND tooltip, ControlId id, const wchar_t* text);
     void applyDpi(); // fonts, places and sizes for dpi_
     int scaled(int pixels) const;
