@@ -111,7 +111,8 @@ void MainWindow::createControls(HINSTANCE instance) {
     for (const MainForm::Control each : MainForm::TabOrder) {
         const ControlId id = ControlIdOf(each);
         if (id == IdMIDIOutCombo) {
-            HWND box = createControl(id, WC_COMBOBOXW, L"", list | CBS_OWNERDRAWFIXED, instance);
+            HWND box = createControl(id, WC_COMBOBOXW, L"", list | CBS_OWNERDRAWFIXED, instance,
+                                     MainForm::PortList);
             portList_.emplace(box);
             lists_.try_emplace(id, box,
                                DropDownBehaviour::Events{
@@ -127,11 +128,11 @@ void MainWindow::createControls(HINSTANCE instance) {
             HWND box = createControl(id, WC_COMBOBOXW, L"",
                                      WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL |
                                          CBS_HASSTRINGS,
-                                     instance);
+                                     instance, FixedListOf(id)->place);
             AddEntries(box, ModeEntries());
             modeList_.emplace(box);
         } else {
-            HWND box = createControl(id, WC_COMBOBOXW, L"", list, instance);
+            HWND box = createControl(id, WC_COMBOBOXW, L"", list, instance, FixedListOf(id)->place);
             AddEntries(box, Entries(FixedListOf(id)->list));
             lists_.try_emplace(id, box);
         }
@@ -185,9 +186,10 @@ void MainWindow::createTooltips() {
 }
 
 HWND MainWindow::createControl(ControlId id, const wchar_t* windowClass, const wchar_t* text,
-                               DWORD style, HINSTANCE instance) {
+                               DWORD style, HINSTANCE instance, const MainForm::Place& place) {
     HWND created =
-        CreateWindowExW(0, windowClass, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, hwnd_,
+        CreateWindowExW(0, windowClass, text, WS_CHILD | WS_VISIBLE | style, scaled(place.left),
+                        scaled(place.top), scaled(place.width), scaled(place.height), hwnd_,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
     if (!created)
         throw WindowError("A control of the main window could not be created");
