@@ -12,7 +12,7 @@ bw=build-windows
 xhelper=build/tests/xhelper
 stage=$(ls -d "$bw"/package/dodoraz-*-windows-x64 | head -1)
 for f in "$stage/zavezudoz.exe" "$stage/dodoraz.exe" "$bw/bench/win32/floor_window.exe" \
-  "$bw/tests/windows/libseqstub.so" "$xhelper"; do
+  "$bw/tests/e2e/wine/libseqstub.so" "$xhelper"; do
   [ -e "$f" ] || { echo "windows.sh: $f is missing; build both first" >&2; exit 1; }
 done
 
@@ -50,7 +50,7 @@ wineserver -p
 timeout 300 wine wineboot -i >"$work/boot.log" 2>&1
 cp "$stage/zavezudoz.exe" "$work/floor_window.exe" "$work/prefix/drive_c/"
 printf '[MIDI I/O]\r\nMIDIOutIDX=1\r\n' >"$work/prefix/drive_c/zavezudoz.INI"
-cp "$bw/tests/windows/libseqstub.so" "$work/"
+cp "$bw/tests/e2e/wine/libseqstub.so" "$work/"
 midi=(env LD_PRELOAD="$work/libseqstub.so" SEQSTUB_PORTS="Zerlan:Zerlan MIDI 1"
   SEQSTUB_LOG="$work/seqstub.log")
 # The program's window, not its taskbar entry ("dodoraz - Configuration Utility", shown first).

@@ -29,10 +29,14 @@ std::vector<std::string> EntryTexts(HWND box) {
 }
 
 void AddEntries(HWND box, const std::vector<std::string>& entries) {
+    // Without redrawing, the list updates its scroll bar once at the end rather than at each entry
+    // (under wine about 10 us an entry: a millisecond for the 128 controller numbers).
+    SendMessageW(box, WM_SETREDRAW, FALSE, 0);
     for (const std::string& entry : entries) {
         const std::wstring text = Wide(entry);
         SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     }
+    SendMessageW(box, WM_SETREDRAW, TRUE, 0);
 }
 
 int SelectedIndex(HWND box) {

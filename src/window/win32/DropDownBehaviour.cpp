@@ -13,19 +13,38 @@ DropDownBehaviour::DropDownBehaviour(HWND box, Events events)
     , events_(std::move(events)) {}
 
 void DropDownBehaviour::place(int left, int top, int width, int height) {
-    // A drop-down list's height is that of its opened list: the field and 8 rows.
-    const LRESULT row = SendMessageW(box_, CB_GETITEMHEIGHT, 0, 0);
-    const int opened =
-        height + MainForm::VisibleRows * static_cast<int>(row == CB_ERR ? 0 : row) + 2;
-    SetWindowPos(box_, nullptr, left, top, width, opened, SWP_NOZORDER | SWP_NOACTIVATE);
+    // Moved only when it stands elsewhere: a list made in its place is not laid out again (each
+    // layout moves its opened list, a window of its own, about 2 ms under wine).
+    RECT placed;
+    GetWindowRect(box_, &placed);
+    MapWindowPoints(nullptr, GetParent(box_), reinterpret_cast<POINT*>(&placed), 2);
+    if (placed.left != left || placed.top != top || placed.right - placed.left != width)
+        SetWindowPos(box_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
     SendMessageW(box_, CB_SETMINVISIBLE, MainForm::VisibleRows, 0);
     // The closed list's height: the field's height is what the system lets change.
-    RECT placed;
     GetWindowRect(box_, &placed);
     const LRESULT field = SendMessageW(box_, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
     const int difference = height - (placed.bottom - placed.top);
     if (field != CB_ERR && difference != 0)
         SendMessageW(box_, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field + difference);
+    // The opened list's height goes with its rows' height, given as it opens (its layout is then
+    // only paid for by a list that opens), or now for a list that is open.
+    fieldHeight_ = height;
+    openedHeightDue_ = true;
+    if (SendMessageW(box_, CB_GETDROPPEDSTATE, 0, 0))
+        setOpenedHeight();
+}
+
+void DropDownBehaviour::setOpenedHeight() {
+    // A drop-down list's height is that of its opened list: the field and 8 rows.
+    openedHeightDue_ = false;
+    const LRESULT row = SendMessageW(box_, CB_GETITEMHEIGHT, 0, 0);
+    const int opened =
+        fieldHeight_ + MainForm::VisibleRows * static_cast<int>(row == CB_ERR ? 0 : row) + 2;
+    RECT placed;
+    GetWindowRect(box_, &placed);
+    SetWindowPos(box_, nullptr, 0, 0, placed.right - placed.left, opened,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void DropDownBehaviour::setDroppedWidth(int pixels) {
@@ -40,6 +59,8 @@ void DropDownBehaviour::closeUp() {
 void DropDownBehaviour::notification(int code) {
     switch (code) {
     case CBN_DROPDOWN:
+        if (openedHeightDue_) // before the system lays out the opened list
+            setOpenedHeight();
         open_ = true;
         openedSelection_ = SelectedIndex(box_);
         openedText_ = WindowText(box_);

@@ -49,12 +49,15 @@ public:
 
 private:
     bool typeAhead(wchar_t character, LONG time);
+    void setOpenedHeight(); // the field and 8 rows of its present height
 
     HWND box_;
     bool editable_; // the field can be typed into
     Events events_;
     TypeAhead typing_;
     bool open_ = false;
-    int openedSelection_ = -1; // the chosen entry since the list was opened
-    std::wstring openedText_;  // the field's text when it was opened
+    int openedSelection_ = -1;     // the chosen entry since the list was opened
+    std::wstring openedText_;      // the field's text when it was opened
+    int fieldHeight_ = 0;          // as placed, in pixels
+    bool openedHeightDue_ = false; // placed since the opened list's height was last set
 };

@@ -39,6 +39,13 @@ struct MemoryDc {
     MemoryDc& operator=(const MemoryDc&) = delete;
 };
 
+// The text's size in the font selected into `dc`.
+SIZE TextSize(HDC dc, const std::wstring& text) {
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    return size;
+}
+
 } // namespace
 
 MainWindow::MainWindow(MidiSystem& midi, HINSTANCE instance, ApplicationWindow& application)
@@ -104,7 +111,8 @@ void MainWindow::createControls(HINSTANCE instance) {
     for (const MainForm::Control each : MainForm::TabOrder) {
         const ControlId id = ControlIdOf(each);
         if (id == IdMIDIOutCombo) {
-            HWND box = createControl(id, WC_COMBOBOXW, L"", list | CBS_OWNERDRAWFIXED, instance);
+            HWND box = createControl(id, WC_COMBOBOXW, L"", list | CBS_OWNERDRAWFIXED, instance,
+                                     MainForm::PortList);
             portList_.emplace(box);
             lists_.try_emplace(id, box,
                                DropDownBehaviour::Events{
@@ -120,11 +128,11 @@ void MainWindow::createControls(HINSTANCE instance) {
             HWND box = createControl(id, WC_COMBOBOXW, L"",
                                      WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL |
                                          CBS_HASSTRINGS,
-                                     instance);
+                                     instance, FixedListOf(id)->place);
             AddEntries(box, ModeEntries());
             modeList_.emplace(box);
         } else {
-            HWND box = createControl(id, WC_COMBOBOXW, L"", list, instance);
+            HWND box = createControl(id, WC_COMBOBOXW, L"", list, instance, FixedListOf(id)->place);
             AddEntries(box, Entries(FixedListOf(id)->list));
             lists_.try_emplace(id, box);
         }
@@ -148,7 +156,8 @@ void MainWindow::createControls(HINSTANCE instance) {
         if (each.startEntry >= 0)
             Select(each.list, each.startEntry);
     modeList_->setFieldText(ModeEntries().front());
-    SetTimingText(std::string(MainForm::StartTimingText));
+    // Measured and placed with the fonts (applyDpi).
+    SetWindowTextW(control(IdSRLabel), Wide(MainForm::StartTimingText).c_str());
 
     // The controls' behaviour comes before their own handling; the mode list's through its field,
     // an edit control inside it, which has the list's keys.
@@ -161,6 +170,11 @@ void MainWindow::createControls(HINSTANCE instance) {
     if (HWND field = modeList_->field())
         SetWindowSubclass(field, controlProc, ModeFieldId, reinterpret_cast<DWORD_PTR>(this));
 
+    focus_ = control(ControlIdOf(MainForm::TabOrder[0]));
+}
+
+void MainWindow::createTooltips() {
+    const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE));
     tooltip_ =
         CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                         WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -169,13 +183,13 @@ void MainWindow::createControls(HINSTANCE instance) {
         addTooltip(tooltip_, IdMIDIOutCombo, Wide(MainForm::PortListHint).c_str());
         addTooltip(tooltip_, IdSRBar, Wide(MainForm::ScanRateBarHint).c_str());
     }
-    focus_ = control(ControlIdOf(MainForm::TabOrder[0]));
 }
 
 HWND MainWindow::createControl(ControlId id, const wchar_t* windowClass, const wchar_t* text,
-                               DWORD style, HINSTANCE instance) {
+                               DWORD style, HINSTANCE instance, const MainForm::Place& place) {
     HWND created =
-        CreateWindowExW(0, windowClass, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, hwnd_,
+        CreateWindowExW(0, windowClass, text, WS_CHILD | WS_VISIBLE | style, scaled(place.left),
+                        scaled(place.top), scaled(place.width), scaled(place.height), hwnd_,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
     if (!created)
         throw WindowError("A control of the main window could not be created");
@@ -200,8 +214,7 @@ int MainWindow::scaled(int pixels) const {
 SIZE MainWindow::textSize(HFONT font, const std::wstring& text) const {
     const MemoryDc surface;
     const HGDIOBJ old = SelectObject(surface.dc, font);
-    SIZE size{};
-    GetTextExtentPoint32W(surface.dc, text.c_str(), static_cast<int>(text.size()), &size);
+    const SIZE size = TextSize(surface.dc, text);
     SelectObject(surface.dc, old);
     return size;
 }
@@ -231,13 +244,16 @@ void MainWindow::applyDpi() {
     SendMessageW(control(IdMIDIOutCombo), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
                  scaled(MainForm::PortRowHeight));
     SendMessageW(control(IdMIDIOutCombo), CB_SETITEMHEIGHT, 0, scaled(MainForm::PortRowHeight));
+    const MemoryDc surface; // one for all the labels
+    const HGDIOBJ old = SelectObject(surface.dc, labelFont_.get());
     for (const MainForm::Label& each : MainForm::Labels) { // sized to its text
         HWND window = control(ControlIdOf(each.name));
-        const SIZE text = textSize(labelFont_.get(), WindowText(window));
+        const SIZE text = TextSize(surface.dc, WindowText(window));
         const int room = scaled(each.left + MainForm::LabelRoom(each)) - scaled(each.left);
         SetWindowPos(window, nullptr, scaled(each.left), scaled(each.top),
                      std::min<int>(text.cx, room), text.cy, SWP_NOZORDER | SWP_NOACTIVATE);
     }
+    SelectObject(surface.dc, old);
     const auto placeList = [this](int id, const MainForm::Place& place) {
         dropDown(id).place(scaled(place.left), scaled(place.top), scaled(place.width),
                            scaled(place.height));
@@ -283,6 +299,10 @@ void MainWindow::Show() {
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     ShowWindow(hwnd_, SW_SHOW);
     SetForegroundWindow(hwnd_);
+    // A tool tip shows only once the pointer rests on its control, which no message can tell
+    // before this returns to the message loop: it is made after the window is up (a window of its
+    // own, some milliseconds under wine).
+    createTooltips();
 }
 
 void MainWindow::minimising() {

@@ -71,8 +71,11 @@ private:
     std::optional<LRESULT> controlMessage(int id, UINT message, WPARAM wParam, LPARAM lParam);
 
     void createControls(HINSTANCE instance);
+    // A control at `place` (pixels at 96 dpi), where applyDpi need not move it; a list's place is
+    // that of its field.
     HWND createControl(ControlId id, const wchar_t* windowClass, const wchar_t* text, DWORD style,
-                       HINSTANCE instance);
+                       HINSTANCE instance, const MainForm::Place& place = {});
+    void createTooltips(); // the tool tips of the port list and the slider
     void addTooltip(HWND tooltip, ControlId id, const wchar_t* text);
     void applyDpi(); // fonts, places and sizes for dpi_
     int scaled(int pixels) const;

@@ -623,6 +623,11 @@ case_errors() {
   expect_box "$bad_id"
   ready
   expect_value MIDIOutCombo count 0
+  # Its opened list, empty, is as high as 8 rows: the height the window gives it as it opens.
+  keys alt+Down
+  check "empty port list opened: open, width, rows" "1 189 8" "$(dropped MIDIOutCombo)"
+  keys Escape
+  check "empty port list closed" "0" "$(dropped MIDIOutCombo | cut -d' ' -f1)"
   click SendBtn 1
   expect_box "$no_port"
   expect_value SendBtn text "Send Configuration!"
