@@ -4,6 +4,11 @@
 #   bash bench/run.sh [STARTS]     (STARTS: start-up runs per program, default 15)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# In namespaces of its own, as each test runs: JACK's shared state in /dev/shm (its registry, the
+# servers' files) goes with them, and no other JACK user on the machine is met.
+if [ -z "${DODORAZ_BENCH_PRIVATE:-}" ]; then
+    DODORAZ_BENCH_PRIVATE=1 exec bash tests/support/private-namespaces.sh bash bench/run.sh "$@"
+fi
 starts=${1:-15}
 load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 bash scripts/build.sh >/dev/null
