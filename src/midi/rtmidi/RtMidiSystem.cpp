@@ -576,8 +576,8 @@ namespace {
 // port that goes (a JACK port is an entry of the server's shared table, never freed under a
 // cycle), so a close of ours skips that wait: it takes what the callback has posted and goes on.
 // Only the thread inside closePort() skips it, and only RtMidi's one wait there. PipeWire's JACK
-// library keeps the wait: a port removed at any moment of its cycle makes it end the client, now
-// and then in a crash.
+// library keeps the wait: with ports removed without it, fast switches had the library drop the
+// client (the watcher saw the server go), now and then crash.
 thread_local bool closingPort = false;
 
 bool pipeWireServes() {

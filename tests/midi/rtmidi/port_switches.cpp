@@ -1,10 +1,11 @@
 // Fast port switches through the real MIDI path, as arrow keys held down in the port list make
-// them: the window's own port and a device's port in turn, a send on the device's port after
-// every tenth switch (on the device's port), each send a different message. Runs beside the MIDI
-// service the environment names (a JACK server or PipeWire's JACK library).
+// them: the window's own port and a device's port in turn, and after every tenth switch a send on
+// the device's port, each send a different message. Runs beside the MIDI service the environment
+// names (a JACK server or PipeWire's JACK library).
 //   port_switches SWITCHES RECEIVER_PORT
 // Prints the bytes of each message sent, one line each ("b0 b1 ..." in hex); exits 0 when every
-// switch and send succeeded, else 1 with the failure on stderr (2: the receiver is not listed).
+// switch and send succeeded, else 1 with the failure on stderr (2: wrong arguments, or the
+// receiver is not listed).
 #include "config/ConfigMessage.h"
 #include "midi/MidiOutput.h"
 #include "midi/PortOperations.h"
@@ -21,8 +22,10 @@
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    if (argc != 3)
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: port_switches SWITCHES RECEIVER_PORT\n");
         return 2;
+    }
     const int switches = std::atoi(argv[1]);
     const std::string receiver = argv[2];
 

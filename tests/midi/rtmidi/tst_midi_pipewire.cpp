@@ -20,9 +20,9 @@ private slots:
     }
 
     // Switches as fast as arrow keys held down in the port list make them, between the window's
-    // own port and the receiver's, with sends between. PipeWire's library ends a client (now and
-    // then in a crash) whose ports go at any moment of its cycle: each switch and send must
-    // succeed, nothing be printed, and every message arrive whole, in order.
+    // own port and the receiver's, with sends between. Where a port's close does not wait for the
+    // next cycle, PipeWire's library drops the client (now and then it crashes): each switch and
+    // send must succeed, nothing be printed, and every message arrive whole, in order.
     void fastSwitchesKeepSending() {
         const PortSwitchRun run(PORT_SWITCHES_EXE, pw->environment(), 400, "receiver:input");
         QVERIFY2(run.exitCode == 0,
