@@ -110,6 +110,8 @@ struct RtMidiSystem::Impl {
     // The ports as last listed: device number d names listed[d] until the next listing.
     std::vector<std::string> listed;
     std::string openPortName; // the port the open device port sends to; empty for our own
+    // Device -1 is open on JACK, but its port is not yet in the server's graph (see open()).
+    bool virtualPortDue = false;
     // Written on the worker, read from any thread (isLost() asks without a round trip).
     std::atomic<Handle> openHandle{0};
     std::atomic<Handle> lostHandle{0}; // open when the service went away: closing it succeeds
@@ -200,6 +202,7 @@ struct RtMidiSystem::Impl {
     void dropService() {
         if (openHandle != 0)
             lostHandle = openHandle.exchange(0);
+        virtualPortDue = false;
         lastSendFrame.reset(); // nothing sent on the next connection yet
         openFrame.reset();
         out.reset();
@@ -311,20 +314,53 @@ struct RtMidiSystem::Impl {
             if (!now)
                 return MidiStatus::failed(goneText(target));
         }
+        // On JACK a port is a change of the server's graph, which waits for the server's next
+        // cycle (a few milliseconds), and so does its removal. A window opens device -1 as it is
+        // made and closes it again for the stored port before it shows, and a user who steps
+        // through the list passes over it: its port is made once the calls stop (the worker's idle
+        // task), or at once for a call that needs it.
+        if (!now && jack) {
+            virtualPortDue = true;
+            openPortName.clear();
+            handle = openHandle = nextHandle++;
+            return MidiStatus::ok();
+        }
+        MidiStatus status = makePort(now);
+        if (!status.isOk())
+            return status;
+        openPortName = target;
+        handle = openHandle = nextHandle++;
+        return status;
+    }
+
+    // Opens our port in the service: device -1's when `device` is empty, else one connected to
+    // the service's port of that number.
+    MidiStatus makePort(std::optional<unsigned int> device) {
         MidiStatus status = run([&] {
-            if (!now)
+            if (!device)
                 out->openVirtualPort(VirtualPortName);
             else
-                out->openPort(*now, DevicePortName);
+                out->openPort(*device, DevicePortName);
         });
         if (!status.isOk()) {
             run([&] { closePort(*out); });
             return status;
         }
-        openPortName = target;
-        handle = openHandle = nextHandle++;
         openFrame = watcher.frameNow();
         openedAt = std::chrono::steady_clock::now();
+        return status;
+    }
+
+    // Makes device -1's port if its open left it for later. When the service refuses, the open
+    // handle counts as lost, as when the service goes away.
+    MidiStatus makeDueVirtualPort() {
+        if (!virtualPortDue)
+            return MidiStatus::ok();
+        virtualPortDue = false;
+        MidiStatus status =
+            connect() ? makePort(std::nullopt) : MidiStatus::failed(noServiceText());
+        if (!status.isOk())
+            lostHandle = openHandle.exchange(0);
         return status;
     }
 
@@ -337,6 +373,10 @@ struct RtMidiSystem::Impl {
         }
         if (handle == 0 || handle != openHandle)
             return MidiStatus::failed(InvalidHandleText);
+        if (std::exchange(virtualPortDue, false)) {
+            openHandle = 0; // never made: nothing to ask of the service
+            return MidiStatus::ok();
+        }
         letLastMessageLeave();
         MidiStatus status = run([&] { closePort(*out); });
         if (status.isOk()) {
@@ -358,6 +398,8 @@ struct RtMidiSystem::Impl {
         // RtMidi would queue bytes sent with no port open and deliver them to the next port opened.
         if (handle == 0 || handle != openHandle)
             return MidiStatus::failed(InvalidHandleText);
+        if (MidiStatus status = makeDueVirtualPort(); !status.isOk())
+            return status;
         letNewPortSettle();
         openWatcher(); // its frame clock tells when the message has left
         // A device unplugged (or a program ended) under the open port: the service would take the
@@ -432,7 +474,8 @@ MidiStatus RtMidiSystem::sendLong(Handle handle, std::span<const std::uint8_t> b
     return impl_->sendLong(handle, bytes, done);
 }
 
-void RtMidiSystem::openWatcher() {
+void RtMidiSystem::finishPending() {
+    (void)impl_->makeDueVirtualPort();
     impl_->openWatcher();
 }
 
@@ -444,7 +487,7 @@ std::unique_ptr<MidiSystem> OpenRtMidiSystem(std::string clientName,
     // graph: start both now, while the caller goes on.
     system->post([](MidiSystem& inner) { (void)inner.listDevices(); });
     system->whenIdle(
-        [](MidiSystem& inner) { static_cast<RtMidiSystem&>(inner).openWatcher(); }); // made above
+        [](MidiSystem& inner) { static_cast<RtMidiSystem&>(inner).finishPending(); }); // made above
     return system;
 }
 
@@ -459,6 +502,8 @@ MidiStatus RtMidiSystem::Impl::connectionCount(Handle handle, int& count) {
     }
     if (handle == 0 || handle != openHandle)
         return MidiStatus::failed(InvalidHandleText);
+    if (MidiStatus status = makeDueVirtualPort(); !status.isOk())
+        return status;
     count = 0;
     const auto ours = [](const std::string& portName) {
         return portName == VirtualPortName || portName == DevicePortName;

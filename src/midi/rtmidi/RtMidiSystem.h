@@ -7,7 +7,8 @@
 
 // The MIDI output service of a Linux desktop through RtMidi: the ALSA sequencer when it can be
 // opened, otherwise a running JACK server. Device -1 is a virtual output port of our own that other
-// programs connect to the device; it exists while it is open. Nothing is printed: the service's
+// programs connect to the device; it exists while it is open (on JACK from a moment after the open,
+// once the calls stop, or from the first call that needs it). Nothing is printed: the service's
 // messages become the texts of failed calls. Its calls wait for the service as long as it takes and
 // come from one thread at a time, except isLost(), which answers at once from any thread: the
 // programs use it on a worker of its own (OpenRtMidiSystem).
@@ -30,9 +31,10 @@ public:
     MidiStatus sendLong(Handle handle, std::span<const std::uint8_t> bytes, Done done) override;
     MidiStatus connectionCount(Handle handle, int& count) override;
 
-    // Opens the JACK client that watches the server, slow work best done when no caller waits;
-    // nothing on the ALSA sequencer, or once it is open.
-    void openWatcher();
+    // Slow work best done when no caller waits: makes device -1's port if its open left that for
+    // later (JACK), and opens the JACK client that watches the server. Nothing on the ALSA
+    // sequencer, or once both are done.
+    void finishPending();
 
     // Name of device -1 as describe() reports it.
     static const char* const VirtualPortDescription;

@@ -11,9 +11,53 @@
 
 #include <QTest>
 #include <algorithm>
+#include <jack/jack.h>
 #include <memory>
+#include <mutex>
 
 using Messages = std::vector<std::vector<int>>;
+
+// A JACK client of the test's own that notes the name of every port the server registers, in the
+// server's order.
+class PortRegistrations {
+public:
+    PortRegistrations() {
+        client_ = jack_client_open("registrations", JackNoStartServer, nullptr);
+        if (!client_)
+            return;
+        jack_set_port_registration_callback(client_, &PortRegistrations::noted, this);
+        if (jack_activate(client_) != 0) {
+            jack_client_close(client_);
+            client_ = nullptr;
+        }
+    }
+    ~PortRegistrations() {
+        if (client_)
+            jack_client_close(client_);
+    }
+    PortRegistrations(const PortRegistrations&) = delete;
+    PortRegistrations& operator=(const PortRegistrations&) = delete;
+
+    bool isOpen() const { return client_ != nullptr; }
+    QStringList names() const {
+        const std::lock_guard lock(mutex_);
+        return names_;
+    }
+
+private:
+    static void noted(jack_port_id_t id, int registered, void* self) {
+        auto& me = *static_cast<PortRegistrations*>(self);
+        const jack_port_t* port = registered ? jack_port_by_id(me.client_, id) : nullptr;
+        if (!port)
+            return;
+        const std::lock_guard lock(me.mutex_);
+        me.names_.append(QString::fromUtf8(jack_port_name(port)));
+    }
+
+    jack_client_t* client_ = nullptr;
+    mutable std::mutex mutex_;
+    QStringList names_;
+};
 
 // The real MIDI path: RtMidi over a private JACK server, with jack_midi_dump as the device.
 class TestMidiJack : public QObject {
@@ -106,6 +150,42 @@ private slots:
         QCOMPARE(got[before + 1], expected);
 
         // The virtual port exists only while it is open.
+        ClosePort(out);
+        QTRY_VERIFY(!jack->ports().contains("dodoraz-e2e:virtual output"));
+    }
+
+    // The window opens entry 0, its own virtual output, as it is made, and the stored port before
+    // it shows; a user stepping through the list passes over entry 0 as well. Such a pass leaves
+    // no port of entry 0 in the server's graph (each port made and removed there waits for the
+    // server's next cycle), while the port picked next is open and connected at once. Once the
+    // calls stop on entry 0, its port is there for a patchbay.
+    void entryZeroPassedOverMakesNoPort() {
+        QVERIFY(jack);
+        const PortRegistrations seen;
+        QVERIFY(seen.isOpen());
+        const std::unique_ptr<MidiSystem> ownedSys =
+            OpenRtMidiSystem("dodoraz-e2e", RtMidiSystem::Service::Jack);
+        TMidiOutput out(*ownedSys, PostToThread(QCoreApplication::instance()));
+        VectorPortList list;
+        BuildPortList(out, list); // opens entry 0
+        QVERIFY(out.IsOpen());
+        const auto it = std::find(list.entries.begin(), list.entries.end(), "receiver:input");
+        QVERIFY(it != list.entries.end());
+        const int receiver = static_cast<int>(it - list.entries.begin());
+        SwitchPort(out, receiver);
+        SwitchPort(out, 0);
+        SwitchPort(out, receiver);
+        QVERIFY(out.IsOpen());
+        QVERIFY(jack->waitForConnection("dodoraz-e2e:output", "receiver:input"));
+        // JACK tells of new ports in order: once the device port's is in, any earlier one is too.
+        QTRY_VERIFY(seen.names().contains("dodoraz-e2e:output"));
+        QVERIFY2(!seen.names().contains("dodoraz-e2e:virtual output"),
+                 qPrintable(seen.names().join(", ")));
+
+        SwitchPort(out, 0);
+        QVERIFY(out.IsOpen());
+        QVERIFY(jack->waitForPort("dodoraz-e2e:virtual output"));
+        QVERIFY(!jack->ports().contains("dodoraz-e2e:output"));
         ClosePort(out);
         QTRY_VERIFY(!jack->ports().contains("dodoraz-e2e:virtual output"));
     }
