@@ -121,9 +121,16 @@ private slots:
         QCOMPARE(w->Label2->font().family(), QString("MS Sans Serif"));
         QCOMPARE(w->Label2->font().pixelSize(), 13);
         QCOMPARE(w->SRLabel->font().family(), QString("Tahoma"));
-        // The icon theme's pictures up to 64 pixels (QIcon never enlarges a picture).
-        for (int size : {16, 32, 64})
-            QCOMPARE(w->windowIcon().pixmap(size, size).size(), QSize(size, size));
+        // The icon theme's pictures up to 64 pixels (QIcon never enlarges a picture), each the
+        // installed PNG's pixels exactly, in the form the toolkit keeps them in (alpha
+        // premultiplied).
+        for (int size : {16, 22, 24, 32, 48, 64}) {
+            constexpr QImage::Format kept = QImage::Format_ARGB32_Premultiplied;
+            const QImage shown = w->windowIcon().pixmap(size, size).toImage().convertToFormat(kept);
+            const QImage installed(QStringLiteral(ICON_FOLDER "/dodoraz-%1.png").arg(size));
+            QCOMPARE(shown.size(), QSize(size, size));
+            QCOMPARE(shown, installed.convertToFormat(kept));
+        }
         QCOMPARE(w->windowIcon().pixmap(256, 256).size(), QSize(64, 64));
         QCOMPARE(w->MIDIOutCombo->toolTip(), QString("Use only HARDWARE ports!"));
         QCOMPARE(
