@@ -106,15 +106,13 @@ bool hasAccessList(const fs::path& target) {
     return ::getxattr(target.c_str(), "system.posix_acl_access", nullptr, 0) >= 0;
 }
 
-void syncFolder(const fs::path& dir) {
-    if (FileDescriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); fd.valid())
-        (void)::fsync(fd.get());
-}
-
 enum class Outcome { Stored, Failed, NotSameFile };
 
 // Through a temporary file in `dir` and a rename. NotSameFile when the new file could not get the
-// old one's mode or group; nothing is then left behind.
+// old one's mode or group; nothing is then left behind. The new content is on disk before the
+// rename, so that a crash leaves the old content or the new one, whole. The rename itself reaches
+// the disk with the file system's next commit (5 s on ext4), as with the toolkit's QSaveFile: a
+// flush of the folder would make it a second flush of every store.
 Outcome replace(const fs::path& target, const fs::path& dir, const std::vector<iovec>& v,
                 const struct stat* old) {
     std::string temp = (dir / (tempPrefix(target) + "XXXXXX")).string();
@@ -145,7 +143,6 @@ Outcome replace(const fs::path& target, const fs::path& dir, const std::vector<i
         return fail(Outcome::Failed);
     if (::rename(temp.c_str(), target.c_str()) != 0)
         return fail(Outcome::Failed);
-    syncFolder(dir);
     return Outcome::Stored;
 }
 
