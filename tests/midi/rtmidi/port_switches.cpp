@@ -1,7 +1,9 @@
 // Fast port switches through the real MIDI path, as arrow keys held down in the port list make
 // them: the window's own port and a device's port in turn, and after every tenth switch a send on
-// the device's port, each send a different message. Runs beside the MIDI service the environment
-// names (a JACK server or PipeWire's JACK library).
+// the device's port, each send a different message. At each switch to its own port the program
+// asks how many ports are connected to it, as a press of the window's button there does: that
+// makes the port in the service at once (it is otherwise made only once the calls stop). Runs
+// beside the MIDI service the environment names (a JACK server or PipeWire's JACK library).
 //   port_switches SWITCHES RECEIVER_PORT
 // Prints the bytes of each message sent, one line each ("b0 b1 ..." in hex); exits 0 when every
 // switch and send succeeded, else 1 with the failure on stderr (2: wrong arguments, or the
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 int main(int argc, char* argv[]) {
@@ -44,6 +47,8 @@ int main(int argc, char* argv[]) {
     try {
         for (int i = 1; i <= switches; ++i) {
             SwitchPort(output, i % 2 == 1 ? device : 0);
+            if (i % 2 == 0 && !output.ConnectionCount())
+                throw std::runtime_error("no connection count of the window's own port");
             if (i % 10 != 9)
                 continue;
             settings.Scanrate = i % 16384;
