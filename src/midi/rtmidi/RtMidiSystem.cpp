@@ -351,14 +351,17 @@ struct RtMidiSystem::Impl {
         return status;
     }
 
-    // Makes device -1's port if its open left it for later. When the service refuses, the open
-    // handle counts as lost, as when the service goes away.
+    // Makes device -1's port if its open left it for later. When the service has gone or refuses,
+    // the open handle counts as lost; no port is made on a service that came back meanwhile.
     MidiStatus makeDueVirtualPort() {
         if (!virtualPortDue)
             return MidiStatus::ok();
+        if (watcher.gone()) {
+            dropService(); // the handle is lost with the connection
+            return MidiStatus::failed(ServerGoneText);
+        }
         virtualPortDue = false;
-        MidiStatus status =
-            connect() ? makePort(std::nullopt) : MidiStatus::failed(noServiceText());
+        MidiStatus status = makePort(std::nullopt);
         if (!status.isOk())
             lostHandle = openHandle.exchange(0);
         return status;
@@ -502,9 +505,13 @@ MidiStatus RtMidiSystem::Impl::connectionCount(Handle handle, int& count) {
     }
     if (handle == 0 || handle != openHandle)
         return MidiStatus::failed(InvalidHandleText);
-    if (MidiStatus status = makeDueVirtualPort(); !status.isOk())
-        return status;
     count = 0;
+    if (virtualPortDue) {
+        // Made by this call, so nothing is connected to it yet. The watch is not asked: PipeWire's
+        // library tells its other clients of a new port a moment later, and until then complains
+        // on stderr of the port it is asked about.
+        return makeDueVirtualPort();
+    }
     const auto ours = [](const std::string& portName) {
         return portName == VirtualPortName || portName == DevicePortName;
     };

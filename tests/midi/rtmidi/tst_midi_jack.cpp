@@ -337,6 +337,35 @@ private slots:
         QCOMPARE(got[0], expected);
     }
 
+    // Entry 0 opened again, and the server gone and back before the calls stop: the handle is
+    // lost with the old server, and no port of it appears on the new one until entry 0 is opened
+    // again.
+    void dueVirtualPortGoesWithTheServer() {
+        QVERIFY(jack);
+        RtMidiSystem sys("dodoraz-e2e", RtMidiSystem::Service::Jack);
+        MidiSystem::Handle handle = 0;
+        QVERIFY(sys.open(-1, handle).isOk());
+        sys.finishPending(); // the port, and the watch that sees the server go
+        QVERIFY(jack->waitForPort("dodoraz-e2e:virtual output"));
+        QVERIFY(sys.close(handle).isOk());
+        QVERIFY(sys.open(-1, handle).isOk());
+
+        jack->killServer();
+        QTRY_VERIFY(sys.isLost(handle));
+        QString why;
+        QVERIFY2(jack->restart(why), qPrintable(why));
+        QVERIFY(jack->startReceiver());
+        sys.finishPending();
+        QVERIFY(sys.isLost(handle));
+        QVERIFY(!jack->ports().contains("dodoraz-e2e:virtual output"));
+        QVERIFY(sys.close(handle).isOk());
+
+        QVERIFY(sys.open(-1, handle).isOk());
+        sys.finishPending();
+        QVERIFY(jack->waitForPort("dodoraz-e2e:virtual output"));
+        QVERIFY(sys.close(handle).isOk());
+    }
+
     // Switches as fast as arrow keys held down in the port list make them, between the window's
     // own port and the receiver's, with sends between: each switch and send succeeds, nothing is
     // printed, and every message arrives whole, in order. With JACK's own library a port's close
